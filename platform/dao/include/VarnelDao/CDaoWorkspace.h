@@ -1,0 +1,43 @@
+// The engine's workspace, and its whole-file operations.
+#pragma once
+
+#include <string>
+
+class CDaoWorkspace {
+public:
+    CDaoWorkspace() = default;
+    ~CDaoWorkspace();
+    CDaoWorkspace(const CDaoWorkspace&) = delete;
+    CDaoWorkspace& operator=(const CDaoWorkspace&) = delete;
+
+    // Opens the default workspace; a name is not supported (null or "" only).
+    void Open(const char* lpszName = nullptr);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    // Writes a compacted copy of `source` at `destination`. The source must
+    // exist (3024), must be a database of ours (3343) and is only read; the
+    // destination must not exist (3204). The copy is written under a temporary
+    // name beside the destination, made durable, then moved into place, so a
+    // failure never leaves a half-written destination or a temporary file.
+    // `locale` becomes the copy's locale; options 0 keeps the source's format.
+    static void CompactDatabase(const char* source, const char* destination,
+                                const char* locale, int options = 0);
+
+    // Replaces the content of the existing database `destination` with a
+    // compacted copy of `source`, atomically and under the destination's own
+    // locks (waiting for other connections up to the busy timeout), so that
+    // connections that have it open see either the old or the new content.
+    // A destination that is missing, or that is not a database of ours, is
+    // replaced as CompactDatabase would write it. Errors as CompactDatabase.
+    static void ReplaceDatabase(const char* source, const char* destination,
+                                const char* locale, int options = 0);
+
+    // Compacts `path` in place (an in-place VACUUM under the file's locks) and
+    // sets its locale. The file keeps every table and row; on failure it stays
+    // as it was. Missing file: 3024; not ours: 3343.
+    static void CompactDatabaseInPlace(const char* path, const char* locale);
+
+private:
+    bool m_bOpen = false;
+};

@@ -1,0 +1,108 @@
+// The schema catalogue's record types and the constants that name its
+// entries. Internal to the library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <VarnelNetDB/ShareDBRecords.h>
+
+namespace varnel {
+
+// Selector value that ends every list and means "none".
+constexpr std::uint16_t kNoKind = 0xFFFF;
+
+// Database kinds.
+constexpr std::uint16_t kDBNetworkInformation = 0;
+
+// Table kinds of the network information database.
+constexpr std::uint16_t kTableStation = 0;
+constexpr std::uint16_t kTableUnit = 1;
+constexpr std::uint16_t kTableDrive = 2;
+constexpr std::uint16_t kTableFile = 3;
+constexpr std::uint16_t kTableCnct = 4;
+constexpr std::uint16_t kTableOverlap = 5;
+constexpr std::uint16_t kTableHost = 6;
+constexpr std::uint16_t kTableIDMaster = 7;
+
+// Identifier kinds.
+constexpr std::uint16_t kIDKindCpu = 0;
+constexpr std::uint16_t kIDKindUnit = 1;
+constexpr std::uint16_t kIDKindDrive = 2;
+
+// Jet field types as the catalogue records them.
+constexpr std::int16_t kFieldTypeBoolean = 1;
+constexpr std::int16_t kFieldTypeInteger = 3;
+constexpr std::int16_t kFieldTypeLong = 4;
+constexpr std::int16_t kFieldTypeText = 10;
+
+// Capacities (each counts the end record) and string widths.
+constexpr std::size_t kMaxDatabases = 2;
+constexpr std::size_t kMaxTables = 100;
+constexpr std::size_t kMaxFields = 50;
+constexpr std::size_t kDBNameSize = 300;
+constexpr std::size_t kTableNameSize = 100;
+constexpr std::size_t kPasswordSize = 30;
+constexpr std::size_t kFieldNameSize = 100;
+constexpr std::size_t kDefaultTextSize = 50;
+constexpr std::size_t kIDNameSize = 10;
+
+// The share-database path buffer, terminator included.
+constexpr std::size_t kPathSize = 300;
+
+// Engine settings the services use.
+constexpr const char* kLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+constexpr int kDBFormatVersion30 = 32;
+constexpr std::int32_t kOpenDynaset = 2;
+constexpr std::int32_t kOpenSnapshot = 4;
+constexpr std::int32_t kOptionReadOnly = 4;
+constexpr std::int32_t kOptionInconsistent = 16;
+constexpr std::int32_t kOptionSeeChanges = 512;
+
+// Identifier that selects every row (clearing, bulk updates).
+constexpr std::int32_t kAllRows = -1;
+
+// The environment variable holding the guarded table's clearing password.
+constexpr const char* kClearPasswordVariable = "VARNEL_SHAREDB_CLEAR_PASSWORD";
+
+}  // namespace varnel
+
+#pragma pack(push, 1)
+
+struct _STFIELDDATA {
+    _FieldID eFieldID;
+    char szFieldName[varnel::kFieldNameSize];
+    std::int16_t nFieldType;
+    std::int32_t lFieldSize;
+    std::int32_t lDefaultLong;
+    std::int16_t nDefaultInteger;
+    std::int32_t bDefaultBoolean;
+    char szDefaultText[varnel::kDefaultTextSize];
+};
+
+struct _STTABLEDATA {
+    std::uint16_t nTableKind;
+    char szTableName[varnel::kTableNameSize];
+    std::uint16_t nIDKind;
+    std::int32_t bHasPassword;
+    char szPassword[varnel::kPasswordSize];
+    std::int32_t bOneRecord;
+    _STFIELDDATA stFieldData[varnel::kMaxFields];
+};
+
+struct _STDATABASEDATA {
+    std::uint16_t nDBKind;
+    char szDBName[varnel::kDBNameSize];
+    _STTABLEDATA stTableData[varnel::kMaxTables];
+};
+
+struct _STIDDATA {
+    std::uint16_t nIDKind;
+    char szIDName[varnel::kIDNameSize];
+    _FieldID eFieldID;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(_STFIELDDATA) == 170);
+static_assert(sizeof(_STIDDATA) == 16);
