@@ -65,6 +65,11 @@ constexpr std::int32_t kAllRows = -1;
 // The environment variable holding the guarded table's clearing password.
 constexpr const char* kClearPasswordVariable = "VARNEL_SHAREDB_CLEAR_PASSWORD";
 
+// The file operations: the rebuild's temporary copy in the network-information
+// folder, and the query that a sound network information database answers.
+constexpr const char* kRebuildTempName = "ShareDBTemp.mdb";
+constexpr const char* kCheckQuery = "Select * From [Host]";
+
 }  // namespace varnel
 
 #pragma pack(push, 1)

@@ -44,14 +44,40 @@ struct Parameter {
 struct Translation {
     const TableInfo* table = nullptr;
     // SELECT rowid, "col1", "col2", ... FROM "table" [WHERE ...]
-    // ORDER BY [keys,] rowid  -- insertion order breaks every tie.
+    // ORDER BY [keys,] rowid  -- insertion order breaks every tie. Columns in
+    // table order, so column i of a row is result column i + 1.
     std::string sql;
     std::vector<Parameter> parameters;  // bound as ?1, ?2, ... in order
 };
 
-// Translates `jetSql`; throws CDaoException with the Jet error number:
-// not a SELECT / trailing text / other syntax 3075, 3131, 3138, 3145 as fits;
-// unknown table 3078; unknown column 3061.
+// Translates `jetSql`. Throws CDaoException carrying the Jet error number:
+//   3131  syntax error in FROM clause: the text does not start with
+//         SELECT * FROM table (empty text, another statement, a column list,
+//         a missing or malformed table name), text follows the table name that
+//         is neither WHERE nor ORDER BY, or anything follows the optional
+//         closing ';' (a second statement);
+//   3145  syntax error in WHERE clause: WHERE with no condition;
+//   3075  syntax error in the condition: a malformed or unbalanced
+//         expression, an unterminated quote or bracket, an integer beyond 64
+//         bits, nesting deeper than 200 parentheses and NOTs, a column or
+//         literal standing alone where a truth value is needed;
+//   3138  syntax error in ORDER BY clause;
+//   3078  unknown table;
+//   3061  unknown column, or a qualifier other than the FROM table ("Too few
+//         parameters. Expected 1.": Jet takes an unknown name for a parameter);
+//   3464  a text compared with a number (column or literal; Null compares with
+//         anything).
+// Syntax errors win over the others, whatever their place in the text; then
+// 3078, then 3061, then 3464.
+//
+// Semantics kept from Jet: a comparison with Null is never true (it binds
+// NULL); True is -1 and False 0, but compared with a Boolean column (stored
+// as 1 and 0) the value and the operator are turned so that the result is
+// Jet's (True and False then bind as 1 and 0), and a Boolean sort key sorts
+// True first, as Jet's -1 does. Text compares by the column's collation.
+// Names resolve case-insensitively; the output uses the names as created.
+// The row key is selected as rowid (as _rowid_ or oid if a column takes that
+// name; a table with columns named all three is refused with 3131).
 Translation Translate(std::string_view jetSql, const TableResolver& resolve);
 
 }  // namespace dao::sql

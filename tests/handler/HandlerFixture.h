@@ -1,0 +1,51 @@
+// A handler bound to a manager whose network-information folder is a fresh
+// temporary folder, with its workspace open.
+//
+// Private members are reached through a specialisation of
+// GCVarnelShareDBHandlerPeer for a tag of the test file's own, e.g.
+//   struct LookupTag {};
+//   template <> struct GCVarnelShareDBHandlerPeer<LookupTag> {
+//       static std::int32_t GetFieldCount(GCVarnelShareDBHandler& h, std::uint16_t k) {
+//           return h.GetFieldCount(k);
+//       }
+//   };
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <VarnelHost/GCDataQuessor.h>
+#include <VarnelHost/GCDataQuessorManager.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "TempDir.h"
+
+class HandlerTest : public ::testing::Test {
+protected:
+    HandlerTest() : manager(std::make_unique<GCDataQuessorManager>(dir.path().c_str())) {
+        manager->SetActiveQuessor(&quessor);
+        handler.SetTarnManagerAddr(manager.get());
+    }
+
+    void SetUp() override { ASSERT_EQ(handler.Initialize(), 0u); }
+    void TearDown() override {
+        handler.CloseShareDataBase();
+        handler.Terminate();
+    }
+
+    // Creates the share database (and so selects kind 0).
+    void CreateDatabase() { ASSERT_EQ(handler.CreateShareDataBase(0), 0u); }
+
+    std::string DatabasePath() const { return dir.file("NetworkInformation.mdb"); }
+    std::uint16_t Selector() { return quessor.ResidentFile().m_nShareDBKind; }
+
+    // The calling interface exactly as a host sees it.
+    GCVarnelShareDBHandler_Abstruct& api() { return handler; }
+
+    TempDir dir;
+    GCDataQuessor quessor;
+    std::unique_ptr<GCDataQuessorManager> manager;
+    GCVarnelShareDBHandler handler;
+};
