@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (as root, with apt-get), or
+# says exactly which to install. Sourced by the other scripts.
+set -euo pipefail
+
+VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
+                 libbenchmark-dev nlohmann-json3-dev libcli11-dev)
+
+varnel_missing_packages() {
+    local missing=()
+    for package in "${VARNEL_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    echo "${missing[@]:-}"
+}
+
+varnel_install_deps() {
+    local missing
+    missing=$(varnel_missing_packages)
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+        echo "Installing: $missing"
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq || true
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+    else
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y $missing" >&2
+        exit 1
+    fi
+}
