@@ -33,7 +33,9 @@ bool SelectionLiteral(const _STFIELDDATA& field, const void* value, std::string&
         return true;
     }
     case varnel::kFieldTypeInteger: {
-        std::uint16_t number = 0;
+        // The column holds the member's 16 bits as a signed value; comparing
+        // with that value selects exactly the rows written from such a member.
+        std::int16_t number = 0;
         std::memcpy(&number, value, sizeof number);
         literal = std::to_string(number);
         return true;

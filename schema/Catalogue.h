@@ -65,6 +65,28 @@ constexpr std::int32_t kAllRows = -1;
 // The environment variable holding the guarded table's clearing password.
 constexpr const char* kClearPasswordVariable = "VARNEL_SHAREDB_CLEAR_PASSWORD";
 
+// Sort orders of the query engine.
+constexpr std::int32_t kSortNone = 0;
+constexpr std::int32_t kSortAscending = 1;
+constexpr std::int32_t kSortDescending = 2;
+
+// Topology codes as the network queries test them.
+constexpr std::int32_t kLinkTypeZenring = 0;
+constexpr std::int32_t kLinkTypeCCLink = 1;
+constexpr std::int32_t kStationTypeZenringUnlisted = 8;  // never in a Zenring station list
+constexpr std::int32_t kStationTypeCCLinkListed = 9;     // returned by the CC-Link existence check
+constexpr std::int16_t kCpuSeriesCCLink = 3;             // the series whose CC-Link units are listed
+constexpr std::int32_t kNetworkNone = -1;                // "Network Number" of a unit on no network
+constexpr std::int32_t kLimitNone = 0;                   // "Limit" of a unit the existence checks return
+constexpr std::int32_t kTotalUnknown = -1;               // Zenring total when none is recorded
+constexpr std::int32_t kTotalUnset = 0;                  // "All Station Number" also meaning unset
+constexpr std::int32_t kZenringStationFirst = 0;         // Zenring station numbers, inclusive
+constexpr std::int32_t kZenringStationLast = 64;
+
+// Statuses of exhausted memory in the network queries.
+constexpr std::uint32_t kStatusNoMemory = 1;
+constexpr std::uint32_t kStatusZenringTotalNoMemory = 0x8301;
+
 // The file operations: the rebuild's temporary copy in the network-information
 // folder, and the query that a sound network information database answers.
 constexpr const char* kRebuildTempName = "ShareDBTemp.mdb";

@@ -224,6 +224,12 @@ private:
                                    std::int32_t lSortOrder, _FieldID eSortField, void* pData,
                                    std::int32_t* plCount);
 
+    // Single-field updates (topology/): writes lValue into eFieldID of the
+    // first row whose identifier (kind nIDKind) is lID, or of every row of
+    // the table for lID -1.
+    std::uint32_t SetDataToFieldByID(std::uint16_t nTableKind, std::uint16_t nIDKind, _FieldID eFieldID,
+                                     std::int32_t lID, std::int32_t lValue);
+
     CDaoWorkspace* m_pWorkSpace;
     CDaoDatabase* m_pDataBase;
     CDaoRecordset* m_pRecordset;

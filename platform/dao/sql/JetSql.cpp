@@ -360,7 +360,9 @@ Node Translator::ReadPrimary() {
 }
 
 void Translator::WriteComparison(Operand left, Comparison op, Operand right) {
-    // Jet refuses to compare text with a number ("Data type mismatch").
+    // Jet refuses to compare a text with a number literal, or a number with a
+    // text literal ("Data type mismatch in criteria expression"). Two columns
+    // compare by SQLite's affinity rules.
     auto isText = [](const Operand& o) {
         return o.kind == Operand::Kind::Text ||
                (o.kind == Operand::Kind::Column && o.column != nullptr && o.column->jetType == kJetText);
@@ -369,7 +371,10 @@ void Translator::WriteComparison(Operand left, Comparison op, Operand right) {
         return o.kind == Operand::Kind::Integer || o.kind == Operand::Kind::Boolean ||
                (o.kind == Operand::Kind::Column && o.column != nullptr && o.column->jetType != kJetText);
     };
-    if ((isText(left) && isNumber(right)) || (isNumber(left) && isText(right))) Defer(jet::kTypeMismatch);
+    const bool columns = left.kind == Operand::Kind::Column && right.kind == Operand::Kind::Column;
+    if (!columns && ((isText(left) && isNumber(right)) || (isNumber(left) && isText(right)))) {
+        Defer(jet::kTypeMismatch);
+    }
 
     // Jet's Booleans are -1 and 0; the file stores 1 and 0. A number n compared
     // with a stored Boolean b means (-b op n), written as (b mirror(op) -n).
@@ -387,7 +392,6 @@ void Translator::WriteComparison(Operand left, Comparison op, Operand right) {
         op = Mirror(op);
     }
     // Two columns: a Boolean is read in Jet's values, as -b.
-    const bool columns = left.kind == Operand::Kind::Column && right.kind == Operand::Kind::Column;
     WriteOperand(left, columns);
     m_result.sql += ComparisonText(op);
     WriteOperand(right, columns);

@@ -65,8 +65,9 @@ struct Translation {
 //   3078  unknown table;
 //   3061  unknown column, or a qualifier other than the FROM table ("Too few
 //         parameters. Expected 1.": Jet takes an unknown name for a parameter);
-//   3464  a text compared with a number (column or literal; Null compares with
-//         anything).
+//   3464  a literal compared with a value of the other kind, text against
+//         number (Null compares with anything; two columns compare by
+//         SQLite's affinity rules).
 // Syntax errors win over the others, whatever their place in the text; then
 // 3078, then 3061, then 3464.
 //

@@ -28,6 +28,9 @@ public:
 
     bool IsNull() const { return vt == VT_NULL; }
 
+    // The integer payloads overlap as in a variant's union: each constructor
+    // fills iVal, lVal and boolVal from the same value (VT_BOOL holds -1 or 0
+    // in all three), so a reader may take the payload its field type names.
     std::uint16_t vt = VT_NULL;
     std::int16_t iVal = 0;      // VT_I2
     std::int32_t lVal = 0;      // VT_I4

@@ -1,6 +1,7 @@
 // Open types, options and format codes the engine understands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dao {
@@ -25,5 +26,36 @@ constexpr std::int16_t kTypeText = 10;
 
 // The general sort order with code page 1252.
 constexpr const char* kLocaleGeneral = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+
+// Database format codes accepted in the options of Create and of compaction
+// (Jet's version flags); 0 means "the default" (Create) or "keep" (compaction).
+constexpr int kVersion10 = 1;
+constexpr int kVersion11 = 8;
+constexpr int kVersion20 = 16;
+constexpr int kVersionMask = kVersion10 | kVersion11 | kVersion20 | kVersion30;
+
+// Jet's fixed sizes of the non-text types, and the widest text column.
+constexpr std::int32_t kSizeBoolean = 1;
+constexpr std::int32_t kSizeInteger = 2;
+constexpr std::int32_t kSizeLong = 4;
+constexpr std::int32_t kMaxTextSize = 255;
+// Longest object name (tables, fields), in characters.
+constexpr std::size_t kMaxNameLength = 64;
+
+// File marks: a file is one of ours only when it carries this application id
+// and a revision from 1 to kFormatRevision.
+constexpr std::int32_t kApplicationId = 0x564E4442;  // "VNDB"
+constexpr std::int32_t kFormatRevision = 1;
+
+// The engine's own table of database properties; no caller's query can name it.
+constexpr const char* kPropertiesTable = "_VarnelDaoProperties";
+constexpr const char* kPropertyVersion = "Version";
+constexpr const char* kPropertyLocale = "Locale";
+
+// Settings read from the environment at each open, with their defaults.
+constexpr const char* kEnvBusyTimeout = "VARNEL_DAO_BUSY_TIMEOUT_MS";
+constexpr const char* kEnvJournalMode = "VARNEL_DAO_JOURNAL_MODE";
+constexpr const char* kEnvSynchronous = "VARNEL_DAO_SYNCHRONOUS";
+constexpr int kDefaultBusyTimeoutMs = 5000;
 
 }  // namespace dao

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dao {
 
 namespace jet {
+constexpr std::int32_t kInvalidArgument = 3001;
 constexpr std::int32_t kTableExists = 3010;          // table already exists
 constexpr std::int32_t kUpdateWithoutAddNew = 3020;  // Update without AddNew or Edit
 constexpr std::int32_t kNoCurrentRecord = 3021;
@@ -21,6 +23,7 @@ constexpr std::int32_t kCorrupt = 3049;
 constexpr std::int32_t kTooFewParameters = 3061;     // unknown column
 constexpr std::int32_t kSyntaxErrorInExpression = 3075;
 constexpr std::int32_t kTableNotFound = 3078;
+constexpr std::int32_t kInvalidName = 3125;       // not a valid object name
 constexpr std::int32_t kSyntaxErrorInFrom = 3131;
 constexpr std::int32_t kSyntaxErrorInOrderBy = 3138;
 constexpr std::int32_t kSyntaxErrorInWhere = 3145;
@@ -30,6 +33,7 @@ constexpr std::int32_t kDatabaseExists = 3204;
 constexpr std::int32_t kLockedByOther = 3218;
 constexpr std::int32_t kNotSupported = 3251;         // change through a snapshot
 constexpr std::int32_t kTableLocked = 3260;
+constexpr std::int32_t kNoFields = 3264;          // table definition without fields
 constexpr std::int32_t kItemNotFound = 3265;         // bad ordinal or name
 constexpr std::int32_t kUnrecognizedFormat = 3343;
 constexpr std::int32_t kNumericOverflow = 3349;
@@ -44,5 +48,7 @@ const char* JetErrorMessage(std::int32_t code) noexcept;
 
 // Throws CDaoException carrying `code` (never 0: 0 becomes 3043).
 [[noreturn]] void ThrowJetError(std::int32_t code);
+// As above; `detail` (a file or object name) fills the message's placeholders.
+[[noreturn]] void ThrowJetError(std::int32_t code, const std::string& detail);
 
 }  // namespace dao

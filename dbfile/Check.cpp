@@ -1,0 +1,57 @@
+// CheckDataBase: whether a folder's copy of the database opens and answers
+// its test query.
+//
+// The copy is opened shared and read-only with a database object of this
+// call's own (the handler's workspace, database and recordset are not used),
+// so the file tested is never changed. Statuses and *pbSound:
+//   no copy in the folder (or a null folder)      1, flag 1
+//   opens, and the test query opens               0, flag 1
+//   present, but the engine refuses to open it    0, flag 0
+//   opens, but the test query is refused          0, flag 0
+// Engine errors are reported only through the flag. A null pbSound is left
+// unwritten.
+#include <string>
+
+#include <VarnelDao/CDaoDatabase.h>
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "dbfile/DbFilePaths.h"
+#include "schema/Catalogue.h"
+
+namespace {
+
+// True when the file at `path` opens and, for the network information
+// database, answers the test query. Everything opened is closed again.
+bool OpensAndAnswers(std::uint16_t nDBKind, const std::string& path) {
+    CDaoDatabase database(nullptr);
+    try {
+        database.Open(path.c_str(), false, true, "");
+        if (nDBKind == varnel::kDBNetworkInformation) {
+            CDaoRecordset recordset(&database);
+            recordset.Open(varnel::kOpenDynaset, varnel::kCheckQuery, varnel::kOptionReadOnly);
+            recordset.Close();
+        }
+        database.Close();
+    } catch (const CDaoException&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t GCVarnelShareDBHandler::CheckDataBase(std::uint16_t nDBKind, char* szFolder, std::int32_t* pbSound) {
+    if (pbSound != nullptr) *pbSound = 1;
+    if (szFolder == nullptr) return 1;
+    std::int32_t bExist = 0;
+    this->IsExistShareDataBase(nDBKind, szFolder, &bExist);
+    if (bExist == 0) return 1;
+
+    char szName[varnel::kDBNameSize] = {};
+    GetDBName(nDBKind, szName);
+    const bool sound = OpensAndAnswers(nDBKind, varnel::dbfile::FolderFilePath(szFolder, szName));
+    if (pbSound != nullptr) *pbSound = sound ? 1 : 0;
+    return 0;
+}

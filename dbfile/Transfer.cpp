@@ -1,0 +1,61 @@
+// UpLoadDataBase and DownLoadDataBase: the share database and a folder's
+// copy of it, each replaced by a compacted copy of the other.
+//
+// The destination is never deleted first. The engine writes the compacted
+// copy completely under a temporary name beside the destination and only then
+// puts it in place: into an existing database through the destination's own
+// locks (so connections that hold it open see the old or the new content,
+// never a file thrown away under them), or by a move when there is none. On
+// any failure the destination stays as it was and no temporary file remains.
+// The copy takes the general sort order and keeps its source's format.
+//
+// Statuses: 0 done; 1 (upload) no copy in the folder, nothing touched;
+// otherwise the engine's Jet number (a missing share database on download is
+// 3024). A null folder names no copy: 1 for both.
+#include <string>
+
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoWorkspace.h>
+#include <VarnelDao/JetError.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "dbfile/DbFilePaths.h"
+#include "schema/Catalogue.h"
+#include "storage/Status.h"
+
+namespace {
+
+std::uint32_t Replace(const std::string& source, const std::string& destination) {
+    try {
+        CDaoWorkspace::ReplaceDatabase(source.c_str(), destination.c_str(), varnel::kLocale, 0);
+    } catch (const CDaoException& e) {
+        return varnel::StatusOf(e);
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint32_t GCVarnelShareDBHandler::UpLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
+    if (szFolder == nullptr) return 1;
+    std::int32_t bExist = 0;
+    this->IsExistShareDataBase(nDBKind, szFolder, &bExist);
+    if (bExist == 0) return 1;
+
+    char szName[varnel::kDBNameSize] = {};
+    GetDBName(nDBKind, szName);
+    char szSharePath[varnel::kPathSize] = {};
+    GetDBPath(nDBKind, szSharePath);
+    return Replace(varnel::dbfile::FolderFilePath(szFolder, szName), szSharePath);
+}
+
+std::uint32_t GCVarnelShareDBHandler::DownLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
+    if (szFolder == nullptr) return 1;
+    char szName[varnel::kDBNameSize] = {};
+    // A kind the catalogue lacks names no file at either end: nothing to copy,
+    // and no bare folder is ever handed to the engine as a destination.
+    if (GetDBName(nDBKind, szName) == 0) return static_cast<std::uint32_t>(dao::jet::kFileNotFound);
+    char szSharePath[varnel::kPathSize] = {};
+    GetDBPath(nDBKind, szSharePath);
+    return Replace(szSharePath, varnel::dbfile::FolderFilePath(szFolder, szName));
+}

@@ -1,0 +1,50 @@
+#include "VarnelDao/CDaoDatabase.h"
+
+#include "Connection.h"
+#include "VarnelDao/DaoConstants.h"
+#include "VarnelDao/JetError.h"
+
+CDaoDatabase::CDaoDatabase(CDaoWorkspace* pWorkspace) : m_pWorkspace(pWorkspace) {}
+
+CDaoDatabase::~CDaoDatabase() = default;  // the connection closes its recordsets
+
+void CDaoDatabase::Create(const char* lpszName, const char* lpszLocale, int nOptions) {
+    if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    int version = nOptions & dao::kVersionMask;
+    if ((nOptions & ~dao::kVersionMask) != 0 || (version & (version - 1)) != 0) {
+        dao::ThrowJetError(dao::jet::kInvalidArgument);
+    }
+    if (version == 0) version = dao::kVersion30;
+    const std::string locale = lpszLocale != nullptr && *lpszLocale != '\0' ? lpszLocale : dao::kLocaleGeneral;
+    m_connection = dao::Connection::CreateNew(lpszName, locale, version);
+}
+
+void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, const char* lpszConnect) {
+    if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    if (bExclusive) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
+    if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
+}
+
+void CDaoDatabase::Close() {
+    if (!m_connection) return;
+    std::unique_ptr<dao::Connection> connection = std::move(m_connection);
+    connection->CloseRecordsets();
+}
+
+bool CDaoDatabase::IsReadOnly() const {
+    if (!m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    return m_connection->readOnly();
+}
+
+std::string CDaoDatabase::GetConnectLocale() const {
+    if (!m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    return m_connection->locale();
+}
+
+int CDaoDatabase::GetVersion() const {
+    if (!m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    return m_connection->version();
+}

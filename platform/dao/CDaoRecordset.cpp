@@ -1,0 +1,53 @@
+#include "VarnelDao/CDaoRecordset.h"
+
+#include "Connection.h"
+#include "RecordsetImpl.h"
+#include "VarnelDao/CDaoDatabase.h"
+#include "VarnelDao/JetError.h"
+
+CDaoRecordset::CDaoRecordset(CDaoDatabase* pDatabase) : m_pDatabase(pDatabase) {}
+
+CDaoRecordset::~CDaoRecordset() = default;  // the implementation closes quietly
+
+void CDaoRecordset::Open(int nOpenType, const char* lpszSQL, int nOptions) {
+    if (m_pDatabase == nullptr || m_pDatabase->connection() == nullptr || (m_impl && m_impl->IsOpen())) {
+        dao::ThrowJetError(dao::jet::kInvalidOperation);
+    }
+    m_impl.reset();
+    m_impl = std::make_unique<dao::RecordsetImpl>(*m_pDatabase->connection(), nOpenType, lpszSQL, nOptions);
+}
+
+void CDaoRecordset::Close() {
+    if (m_impl) {
+        // The implementation is released even when the final commit fails.
+        std::unique_ptr<dao::RecordsetImpl> impl = std::move(m_impl);
+        impl->Close();
+    }
+}
+
+bool CDaoRecordset::IsOpen() const { return m_impl && m_impl->IsOpen(); }
+
+namespace {
+
+dao::RecordsetImpl& Require(const std::unique_ptr<dao::RecordsetImpl>& impl) {
+    if (!impl || !impl->IsOpen()) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    return *impl;
+}
+
+}  // namespace
+
+void CDaoRecordset::Requery() { Require(m_impl).Requery(); }
+bool CDaoRecordset::IsEOF() const { return Require(m_impl).IsEOF(); }
+bool CDaoRecordset::IsBOF() const { return Require(m_impl).IsBOF(); }
+void CDaoRecordset::MoveFirst() { Require(m_impl).MoveFirst(); }
+void CDaoRecordset::MoveNext() { Require(m_impl).MoveNext(); }
+void CDaoRecordset::AddNew() { Require(m_impl).AddNew(); }
+void CDaoRecordset::Edit() { Require(m_impl).Edit(); }
+void CDaoRecordset::Update() { Require(m_impl).Update(); }
+void CDaoRecordset::Delete() { Require(m_impl).Delete(); }
+void CDaoRecordset::CancelUpdate() { Require(m_impl).CancelUpdate(); }
+std::int16_t CDaoRecordset::GetFieldCount() const { return Require(m_impl).FieldCount(); }
+COleVariant CDaoRecordset::GetFieldValue(int nIndex) const { return Require(m_impl).GetFieldValue(nIndex); }
+void CDaoRecordset::SetFieldValue(int nIndex, const COleVariant& varValue) {
+    Require(m_impl).SetFieldValue(nIndex, varValue);
+}

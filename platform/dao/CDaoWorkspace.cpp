@@ -1,0 +1,112 @@
+#include "VarnelDao/CDaoWorkspace.h"
+
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "Connection.h"
+#include "ErrorMap.h"
+#include "FileOps.h"
+#include "Statement.h"
+#include "VarnelDao/DaoConstants.h"
+#include "VarnelDao/JetError.h"
+
+namespace {
+
+std::string Text(const char* s) { return s != nullptr ? s : ""; }
+
+// Options of compaction: one version flag or none (keep the source's).
+std::int32_t TargetVersion(int options, std::int32_t sourceVersion) {
+    const int version = options & dao::kVersionMask;
+    if ((options & ~dao::kVersionMask) != 0 || (version & (version - 1)) != 0) {
+        dao::ThrowJetError(dao::jet::kInvalidArgument);
+    }
+    return version != 0 ? version : sourceVersion;
+}
+
+// Writes a compacted copy of `source` into the empty file `target`, with the
+// locale and version given, and makes it durable.
+void CompactInto(const std::string& source, const std::string& target, const char* locale, int options) {
+    auto from = dao::Connection::OpenExisting(source, true);
+    const std::int32_t version = TargetVersion(options, from->version());
+    const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : from->locale();
+    {
+        dao::Statement vacuum(from->handle(), "VACUUM INTO ?1");
+        vacuum.BindText(1, target);
+        vacuum.Run();
+    }
+    from.reset();
+    auto copy = dao::Connection::OpenExisting(target, false);
+    copy->Exec("BEGIN IMMEDIATE");
+    copy->SetProperties(newLocale, version);
+    copy->Exec("COMMIT");
+    copy.reset();
+    dao::files::SyncFile(target);
+}
+
+}  // namespace
+
+CDaoWorkspace::~CDaoWorkspace() = default;
+
+void CDaoWorkspace::Open(const char* lpszName) {
+    if (lpszName != nullptr && *lpszName != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
+    m_bOpen = true;
+}
+
+void CDaoWorkspace::Close() { m_bOpen = false; }
+
+void CDaoWorkspace::CompactDatabase(const char* source, const char* destination, const char* locale, int options) {
+    const std::string from = Text(source);
+    const std::string to = Text(destination);
+    dao::files::RequireExistingFile(from);
+    dao::files::RequireNewFile(to);
+    dao::files::TempFile temp(to);
+    CompactInto(from, temp.path(), locale, options);
+    dao::files::MoveNoReplace(temp.path(), to);
+    temp.Keep();
+}
+
+void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination, const char* locale, int options) {
+    const std::string from = Text(source);
+    const std::string to = Text(destination);
+    dao::files::RequireExistingFile(from);
+    if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
+    dao::files::TempFile temp(to);
+    CompactInto(from, temp.path(), locale, options);
+
+    auto target = dao::Connection::TryOpenOurs(to);
+    if (!target) {
+        dao::files::MoveReplace(temp.path(), to);
+        temp.Keep();
+        return;
+    }
+    // Copy every page under the destination's own locks: connections that
+    // have it open keep a valid file and see the old content or the new.
+    auto copy = dao::Connection::OpenExisting(temp.path(), true);
+    sqlite3_backup* backup = sqlite3_backup_init(target->handle(), "main", copy->handle(), "main");
+    if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target->handle()), to);
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE) dao::ThrowSqlite(stepped, to);
+    if (finished != SQLITE_OK) dao::ThrowSqlite(finished, to);
+}
+
+void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale) {
+    const std::string file = Text(path);
+    auto connection = dao::Connection::OpenExisting(file, false);
+    if (connection->readOnly()) dao::ThrowJetError(dao::jet::kReadOnly, file);
+    // VACUUM is atomic and changes no row; the locale follows in its own
+    // transaction, so a failure of either leaves a file with the old content.
+    connection->Exec("VACUUM");
+    if (locale != nullptr && *locale != '\0') {
+        connection->Exec("BEGIN IMMEDIATE");
+        try {
+            connection->SetProperties(locale, connection->version());
+            connection->Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "ColumnTypes.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "VarnelDao/DaoConstants.h"
+
+namespace dao::schema {
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string QuoteName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+sql::ColumnInfo ParseDeclaredType(std::string name, std::string_view declared) {
+    sql::ColumnInfo column{std::move(name), 0, 0};
+    const std::string type = Upper(declared);
+    if (type == "BIT") {
+        column.jetType = kTypeBoolean;
+        column.size = kSizeBoolean;
+    } else if (type == "SHORT") {
+        column.jetType = kTypeInteger;
+        column.size = kSizeInteger;
+    } else if (type == "LONG") {
+        column.jetType = kTypeLong;
+        column.size = kSizeLong;
+    } else if (type.size() > 6 && type.compare(0, 5, "TEXT(") == 0 && type.back() == ')') {
+        std::int32_t size = 0;
+        const char* first = type.data() + 5;
+        const char* last = type.data() + type.size() - 1;
+        auto [ptr, ec] = std::from_chars(first, last, size);
+        if (ec == std::errc() && ptr == last && size > 0) {
+            column.jetType = kTypeText;
+            column.size = size;
+        }
+    }
+    return column;
+}
+
+std::string CreateTableSql(const sql::TableInfo& table) {
+    std::string out = "CREATE TABLE " + QuoteName(table.name) + " (";
+    bool first = true;
+    for (const sql::ColumnInfo& c : table.columns) {
+        const std::string q = QuoteName(c.name);
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        out += q;
+        switch (c.jetType) {
+        case kTypeBoolean:
+            out += " BIT CHECK (" + q + " IN (0, 1))";
+            break;
+        case kTypeInteger:
+            out += " SHORT CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
+                   " BETWEEN -32768 AND 32767)";
+            break;
+        case kTypeLong:
+            out += " LONG CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
+                   " BETWEEN -2147483648 AND 2147483647)";
+            break;
+        default: {
+            const std::string size = std::to_string(c.size);
+            out += " TEXT(" + size + ") COLLATE NOCASE CHECK (length(" + q + ") <= " + size + ")";
+            break;
+        }
+        }
+    }
+    out += "\n)";
+    return out;
+}
+
+bool IsValidName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxNameLength || name.front() == ' ') return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || c == '.' || c == '!' || c == '`' || c == '[' || c == ']';
+    });
+}
+
+std::string RowKeyName(const sql::TableInfo& table) {
+    for (const char* key : {"rowid", "_rowid_", "oid"}) {
+        const bool taken = std::any_of(table.columns.begin(), table.columns.end(), [key](const sql::ColumnInfo& c) {
+            return strcasecmp(c.name.c_str(), key) == 0;
+        });
+        if (!taken) return key;
+    }
+    return {};
+}
+
+}  // namespace dao::schema

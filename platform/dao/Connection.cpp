@@ -1,0 +1,256 @@
+#include "Connection.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include "CodePage.h"
+#include "ColumnTypes.h"
+#include "ErrorMap.h"
+#include "FileOps.h"
+#include "RecordsetImpl.h"
+#include "Settings.h"
+#include "VarnelDao/CDaoException.h"
+#include "VarnelDao/DaoConstants.h"
+#include "VarnelDao/JetError.h"
+
+namespace dao {
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string PropertiesTable() { return schema::QuoteName(kPropertiesTable); }
+
+}  // namespace
+
+Connection::Connection(Token, std::string path, sqlite3* db, bool readOnly)
+    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly) {}
+
+Connection::~Connection() { CloseRecordsets(); }
+
+std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool readOnly) {
+    sqlite3* db = nullptr;
+    // Opened for writing even when the caller reads only, so that a journal
+    // left by a crashed writer can be rolled back; reads-only is enforced by
+    // query_only and by the engine's own checks.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
+    if (rc != SQLITE_OK) ThrowSqlite(rc, path);
+    sqlite3_extended_result_codes(db, 1);
+    return c;
+}
+
+void Connection::ApplySettings(bool writable) {
+    const Settings settings = Settings::FromEnvironment();
+    sqlite3_busy_timeout(handle(), settings.busyTimeoutMs);
+    if (writable && !readOnly()) {
+        Statement mode(handle(), settings.journalModeSql);
+        mode.Run();
+    } else {
+        Exec("PRAGMA query_only=1");
+    }
+    Exec(settings.synchronousSql);
+}
+
+std::unique_ptr<Connection> Connection::OpenExisting(const std::string& path, bool readOnly) {
+    files::RequireExistingFile(path);
+    auto c = OpenRaw(path, readOnly);
+    try {
+        c->VerifyOurs();
+        c->ApplySettings(!readOnly);
+    } catch (const CDaoException& e) {
+        // Name the file in the message, as Jet does.
+        ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
+    }
+    return c;
+}
+
+std::unique_ptr<Connection> Connection::TryOpenOurs(const std::string& path) {
+    if (!files::Exists(path)) return nullptr;
+    try {
+        return OpenExisting(path, false);
+    } catch (const CDaoException& e) {
+        const std::int32_t code = e.m_pErrorInfo->m_lErrorCode;
+        if (code == jet::kUnrecognizedFormat || code == jet::kCorrupt || code == jet::kInvalidPath) return nullptr;
+        throw;
+    }
+}
+
+std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const std::string& locale,
+                                                  std::int32_t version) {
+    files::RequireNewFile(path);
+    // Claim the name atomically: an existing file is never opened, let alone
+    // changed. SQLite takes an empty file for an empty database.
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowErrno(errno == ENOENT ? ENOTDIR : errno, path);
+    ::close(fd);
+    try {
+        auto c = OpenRaw(path, false);
+        c->ApplySettings(true);
+        c->Exec("BEGIN IMMEDIATE");
+        c->Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+        c->Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
+        c->Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
+        c->SetProperties(locale, version);
+        c->Exec("COMMIT");
+        return c;
+    } catch (...) {
+        files::RemoveQuietly(path);
+        throw;
+    }
+}
+
+void Connection::VerifyOurs() {
+    std::int64_t applicationId = 0;
+    std::int64_t revision = 0;
+    {
+        Statement st(handle(), "PRAGMA application_id");
+        if (st.Step()) applicationId = st.ColumnInteger(0);
+    }
+    {
+        Statement st(handle(), "PRAGMA user_version");
+        if (st.Step()) revision = st.ColumnInteger(0);
+    }
+    if (applicationId != kApplicationId || revision < 1 || revision > kFormatRevision) {
+        ThrowJetError(jet::kUnrecognizedFormat);
+    }
+    LoadProperties();
+}
+
+void Connection::LoadProperties() {
+    const std::string sql = "SELECT \"Name\", \"Value\" FROM " + PropertiesTable();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), -1, &raw, nullptr);
+    sqlite3_finalize(raw);
+    // Our marks without our properties table: the file is damaged.
+    if (rc == SQLITE_ERROR) ThrowJetError(jet::kCorrupt);
+    Statement st(handle(), sql);
+    bool haveLocale = false;
+    bool haveVersion = false;
+    while (st.Step()) {
+        const std::string_view name = st.ColumnText(0);
+        if (name == kPropertyLocale) {
+            m_locale = std::string(st.ColumnText(1));
+            haveLocale = true;
+        } else if (name == kPropertyVersion) {
+            m_version = static_cast<std::int32_t>(st.ColumnInteger(1));
+            haveVersion = true;
+        }
+    }
+    if (!haveLocale || !haveVersion) ThrowJetError(jet::kCorrupt);
+}
+
+void Connection::SetProperties(const std::string& locale, std::int32_t version) {
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    st.BindText(1, kPropertyLocale);
+    st.BindText(2, locale);
+    st.Run();
+    st.Reset();
+    st.BindText(1, kPropertyVersion);
+    st.BindInteger(2, version);
+    st.Run();
+    m_locale = locale;
+    m_version = version;
+}
+
+bool Connection::readOnly() const noexcept {
+    return m_readOnly || sqlite3_db_readonly(handle(), "main") == 1;
+}
+
+void Connection::Exec(const char* sql) {
+    const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) ThrowSqlite(rc);
+}
+
+Statement& Connection::Cached(const std::string& sql) {
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto statement = std::make_unique<Statement>(handle(), sql, true);
+        it = m_statements.emplace(sql, std::move(statement)).first;
+    }
+    return *it->second;
+}
+
+bool Connection::IsReservedName(std::string_view name) noexcept {
+    if (name.size() == std::char_traits<char>::length(kPropertiesTable) &&
+        strncasecmp(name.data(), kPropertiesTable, name.size()) == 0) {
+        return true;
+    }
+    return name.size() >= 7 && strncasecmp(name.data(), "sqlite_", 7) == 0;
+}
+
+const sql::TableInfo* Connection::FindTable(std::string_view cp1252Name) {
+    const std::string name = codepage::Cp1252ToUtf8(cp1252Name);
+    if (IsReservedName(name)) return nullptr;
+    const std::string key = Lower(name);
+    if (auto it = m_tables.find(key); it != m_tables.end()) return it->second.get();
+
+    auto table = std::make_unique<sql::TableInfo>();
+    {
+        Statement& st = Cached("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        StatementReset reset(st);
+        st.BindText(1, name);
+        if (!st.Step()) return nullptr;
+        table->name = std::string(st.ColumnText(0));
+    }
+    {
+        Statement& st = Cached("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid");
+        StatementReset reset(st);
+        st.BindText(1, table->name);
+        while (st.Step()) {
+            table->columns.push_back(schema::ParseDeclaredType(std::string(st.ColumnText(0)), st.ColumnText(1)));
+        }
+    }
+    const sql::TableInfo* result = table.get();
+    m_tables.emplace(key, std::move(table));
+    return result;
+}
+
+bool Connection::NameTaken(std::string_view utf8Name) {
+    Statement& st = Cached("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+    StatementReset reset(st);
+    st.BindText(1, utf8Name);
+    return st.Step();
+}
+
+void Connection::BeginWrite() {
+    if (m_writeDepth == 0) {
+        if (readOnly()) ThrowJetError(jet::kReadOnly);
+        Exec("BEGIN IMMEDIATE");
+    }
+    ++m_writeDepth;
+}
+
+void Connection::EndWrite() {
+    if (m_writeDepth == 0 || --m_writeDepth > 0) return;
+    // SQLite rolls a transaction back by itself after some errors (disk
+    // full, I/O); then there is nothing left to commit.
+    if (sqlite3_get_autocommit(handle()) != 0) return;
+    const int rc = sqlite3_exec(handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        ThrowSqlite(rc);
+    }
+}
+
+void Connection::Attach(RecordsetImpl* recordset) { m_recordsets.push_back(recordset); }
+
+void Connection::Detach(RecordsetImpl* recordset) noexcept {
+    std::erase(m_recordsets, recordset);
+}
+
+void Connection::CloseRecordsets() noexcept {
+    const std::vector<RecordsetImpl*> open = m_recordsets;
+    for (RecordsetImpl* r : open) r->CloseQuietly();
+    m_recordsets.clear();
+}
+
+}  // namespace dao

@@ -1,0 +1,110 @@
+// One open connection to a share database file.
+//
+// Owns the sqlite3 handle, the statements prepared on it, the table
+// descriptions read from the file, and the database properties. A changeable
+// recordset shares the connection's one write transaction: it is begun by
+// the first and committed when the last of them closes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "Statement.h"
+#include "sql/JetSql.h"
+
+namespace dao {
+
+class RecordsetImpl;
+
+class Connection {
+public:
+    // Opens an existing database of ours. Throws 3044/3024 for a bad path or
+    // missing file, 3343 for a file that is not a database of ours, 3049 for
+    // a damaged one. A read-only connection refuses every write (3027).
+    static std::unique_ptr<Connection> OpenExisting(const std::string& path, bool readOnly);
+
+    // Creates a new, empty database of ours; fails with 3204 when `path`
+    // exists (never touching it) and 3044 when its folder does not.
+    static std::unique_ptr<Connection> CreateNew(const std::string& path, const std::string& locale,
+                                                 std::int32_t version);
+
+    // Opens `path` only if it is a database of ours; nullptr otherwise (also
+    // when it is missing). Used to decide how a destination is replaced.
+    static std::unique_ptr<Connection> TryOpenOurs(const std::string& path);
+
+    // Only the factories above make connections (the token is private).
+    struct Token {
+    private:
+        Token() = default;
+        friend class Connection;
+    };
+    Connection(Token, std::string path, sqlite3* db, bool readOnly);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const noexcept { return m_db.get(); }
+    const std::string& path() const noexcept { return m_path; }
+    bool readOnly() const noexcept;
+
+    // Runs fixed engine SQL with no parameters.
+    void Exec(const char* sql);
+
+    // A statement prepared once per connection and reused; callers reset it
+    // (StatementReset) once done with it.
+    Statement& Cached(const std::string& sql);
+
+    // The table of that name (case-insensitive), read from the file once and
+    // kept; nullptr when there is none or when the name is reserved (the
+    // properties table, sqlite_*). Pointers stay valid for the connection's life.
+    const sql::TableInfo* FindTable(std::string_view name);
+    // True when any schema object (table, index, view) is named so.
+    bool NameTaken(std::string_view name);
+    static bool IsReservedName(std::string_view name) noexcept;
+
+    const std::string& locale() const noexcept { return m_locale; }
+    std::int32_t version() const noexcept { return m_version; }
+    void SetProperties(const std::string& locale, std::int32_t version);
+
+    // The shared write transaction (BEGIN IMMEDIATE, waiting up to the busy
+    // timeout; 3260 when another connection keeps the file locked).
+    void BeginWrite();
+    // Commits when the last holder ends; on a failed commit the transaction
+    // is rolled back and the mapped error thrown.
+    void EndWrite();
+
+    // Recordsets open on this connection, closed with it.
+    void Attach(RecordsetImpl* recordset);
+    void Detach(RecordsetImpl* recordset) noexcept;
+    void CloseRecordsets() noexcept;
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+    };
+
+    static std::unique_ptr<Connection> OpenRaw(const std::string& path, bool readOnly);
+    void ApplySettings(bool writable);
+    // Reads the file's marks and properties; throws 3343 / 3049.
+    void VerifyOurs();
+    void LoadProperties();
+
+    std::string m_path;
+    std::unique_ptr<sqlite3, Closer> m_db;  // declared first: destroyed last
+    bool m_readOnly;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
+    std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
+    std::string m_locale;
+    std::int32_t m_version = 0;
+    int m_writeDepth = 0;
+    std::vector<RecordsetImpl*> m_recordsets;
+};
+
+}  // namespace dao

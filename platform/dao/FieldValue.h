@@ -1,0 +1,37 @@
+// Values of a row as the engine keeps them, and their conversion to and from
+// the variants of the interface, checked against the column's Jet type.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Statement.h"
+#include "VarnelDao/COleVariant.h"
+#include "sql/JetSql.h"
+
+namespace dao {
+
+struct Value {
+    enum class Kind : std::uint8_t { Null, Integer, Text };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    std::string text;  // UTF-8, as stored
+};
+
+// Checks `variant` against the column and converts it for storage:
+// 3163 text longer than the column, 3349 integer outside the column's range,
+// 3464 a value of the wrong type. Null (and Empty) is always accepted.
+Value ToStored(const sql::ColumnInfo& column, const COleVariant& variant);
+
+// The variant for a stored value, typed by the column: VT_BOOL, VT_I2, VT_I4
+// or VT_BSTR (code page 1252). A column of another declared type yields VT_I4
+// for integers and VT_BSTR for everything else. A stored value outside the
+// column's domain (written by another tool) fails with 3349 or 3464.
+COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value);
+
+// Reads result column `index` of the current row.
+Value ReadColumn(const Statement& statement, int index);
+
+void Bind(Statement& statement, int index, const Value& value);
+
+}  // namespace dao

@@ -1,0 +1,106 @@
+#include "FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "ErrorMap.h"
+#include "VarnelDao/JetError.h"
+
+namespace dao::files {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+bool IsFolder(const std::string& path) noexcept {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SyncFolder(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, path);
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems (network shares among them) cannot sync a folder; the
+    // rename itself is still atomic there.
+    if (rc != 0 && error != EINVAL && error != ENOTSUP) ThrowErrno(error, path);
+}
+
+}  // namespace
+
+void RequireExistingFile(const std::string& path) {
+    if (path.empty() || !IsFolder(FolderOf(path))) ThrowJetError(jet::kInvalidPath, path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) ThrowJetError(jet::kFileNotFound, path);
+        ThrowErrno(errno, path);
+    }
+    if (S_ISDIR(st.st_mode)) ThrowJetError(jet::kInvalidPath, path);
+}
+
+void RequireNewFile(const std::string& path) {
+    if (path.empty() || !IsFolder(FolderOf(path)) || path.back() == '/') ThrowJetError(jet::kInvalidPath, path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) ThrowJetError(jet::kDatabaseExists, path);
+}
+
+bool Exists(const std::string& path) noexcept {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, path);
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) ThrowErrno(error, path);
+}
+
+void MoveNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) ThrowErrno(errno, to);
+        // No atomic no-replace rename on this file system: a hard link fails
+        // just as well when the name is taken.
+        if (::link(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+        ::unlink(from.c_str());
+    }
+    SyncFolder(to);
+}
+
+void MoveReplace(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
+    SyncFolder(to);
+}
+
+TempFile::TempFile(const std::string& beside) {
+    const std::string name = std::filesystem::path(beside).filename().string();
+    std::string pattern = FolderOf(beside) + "/." + name + "-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno == ENOENT ? ENOTDIR : errno, beside);
+    ::close(fd);
+    m_path = pattern;
+}
+
+TempFile::~TempFile() {
+    if (!m_keep) RemoveQuietly(m_path);
+}
+
+void RemoveQuietly(const std::string& path) noexcept {
+    ::unlink(path.c_str());
+    ::unlink((path + "-journal").c_str());
+    ::unlink((path + "-wal").c_str());
+    ::unlink((path + "-shm").c_str());
+}
+
+}  // namespace dao::files

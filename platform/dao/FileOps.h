@@ -1,0 +1,48 @@
+// File-system steps of opening, creating and replacing database files.
+#pragma once
+
+#include <string>
+
+namespace dao::files {
+
+// Throws 3044 when the folder of `path` is missing or `path` names a folder,
+// 3024 when the file is missing.
+void RequireExistingFile(const std::string& path);
+
+// Throws 3044 when the folder of `path` is missing, 3204 when `path` exists.
+void RequireNewFile(const std::string& path);
+
+bool Exists(const std::string& path) noexcept;
+
+// Makes the file's content durable (fsync); throws the mapped Jet error.
+void SyncFile(const std::string& path);
+
+// Moves `from` to `to`, failing with 3204 when `to` exists, and makes the
+// move durable.
+void MoveNoReplace(const std::string& from, const std::string& to);
+
+// Moves `from` over `to`, replacing it atomically, and makes the move durable.
+void MoveReplace(const std::string& from, const std::string& to);
+
+// A new, empty file with a unique name in the folder of `beside`, removed
+// (with any journal SQLite left for it) when this object dies unless Keep()
+// was called.
+class TempFile {
+public:
+    explicit TempFile(const std::string& beside);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& path() const noexcept { return m_path; }
+    void Keep() noexcept { m_keep = true; }
+
+private:
+    std::string m_path;
+    bool m_keep = false;
+};
+
+// Removes `path` and its journal; errors are ignored.
+void RemoveQuietly(const std::string& path) noexcept;
+
+}  // namespace dao::files

@@ -1,0 +1,97 @@
+// The share-database path, and the database and recordset objects that every
+// service opens and closes within one call.
+//
+// Each open stores its object in the handler's member only once the engine
+// has accepted it, so after a failed open the member is null and nothing is
+// left to close. The closes release the object on every path, also when the
+// engine raises while closing.
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <VarnelDao/CDaoDatabase.h>
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelDao/JetError.h>
+#include <VarnelHost/AddBackSlashCString.h>
+#include <VarnelHost/CString.h>
+#include <VarnelHost/GCDataQuessorManager.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "schema/Catalogue.h"
+#include "storage/Status.h"
+
+void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
+    szPath[0] = '\0';
+    // Without a manager there is no folder: the path stays empty, so that no
+    // file is ever looked for outside the host's folder.
+    GCDataQuessorManager* manager = GetTarnManagerAddr();
+    if (manager == nullptr) return;
+
+    CString folder = manager->GetNetInfoPath();
+    AddBackSlashCString(&folder);
+    // A kind that the catalogue lacks leaves the name empty: the path is then
+    // the bare folder, which no open accepts.
+    char name[varnel::kDBNameSize] = {};
+    GetDBName(nDBKind, name);
+
+    const std::string path = folder.str() + name;
+    // A path that does not fit (terminator included) is not truncated into
+    // another, valid path: the buffer stays empty instead.
+    if (path.size() >= varnel::kPathSize) return;
+    std::memcpy(szPath, path.c_str(), path.size() + 1);
+}
+
+std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly) {
+    char path[varnel::kPathSize] = {};
+    GetDBPath(GetShareDBKind(), path);
+
+    auto database = std::make_unique<CDaoDatabase>(m_pWorkSpace);
+    try {
+        if (path[0] == '\0') dao::ThrowJetError(dao::jet::kInvalidPath);
+        database->Open(path, false, nReadOnly != 0, "");
+    } catch (const CDaoException& e) {
+        return varnel::StatusOf(e);
+    }
+    m_pDataBase = database.release();
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::CloseDataBase() {
+    std::unique_ptr<CDaoDatabase> database(std::exchange(m_pDataBase, nullptr));
+    if (database == nullptr) return 0;
+    try {
+        database->Close();
+    } catch (const CDaoException& e) {
+        return varnel::StatusOf(e);
+    }
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::OpenRecordset(const char* szSQL, std::int32_t lOpenType,
+                                                    std::int32_t lOptions) {
+    auto recordset = std::make_unique<CDaoRecordset>(m_pDataBase);
+    try {
+        // Every recordset sees the changes made through it and through others.
+        recordset->Open(lOpenType, szSQL, lOptions | varnel::kOptionSeeChanges);
+    } catch (const CDaoException& e) {
+        return varnel::StatusOf(e);
+    }
+    m_pRecordset = recordset.release();
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::CloseRecordset() {
+    std::unique_ptr<CDaoRecordset> recordset(std::exchange(m_pRecordset, nullptr));
+    if (recordset == nullptr) return 0;
+    // Closing ends the recordset's write transaction; a failure there is the
+    // only nonzero result, and the object is released all the same.
+    try {
+        recordset->Close();
+    } catch (const CDaoException& e) {
+        return varnel::StatusOf(e);
+    }
+    return 0;
+}

@@ -1,0 +1,217 @@
+// Single field values between plain memory and the current row of a
+// recordset. The catalogue type of the field decides the conversion; the
+// field's catalogue position is its ordinal in the recordset.
+//
+// Memory layouts by catalogue type:
+//   Boolean  read: 32-bit, exactly 0 or 1     write: the low 16 bits, nonzero = true
+//   Integer  16-bit signed both ways
+//   Long     32-bit signed both ways
+//   Text     a NUL-terminated single-byte string in a member of the field's
+//            catalogue size; at most size - 1 characters are read back
+// Fields of any other type are skipped.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelDao/COleVariant.h>
+#include <VarnelDao/JetError.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "schema/Catalogue.h"
+#include "storage/Status.h"
+
+using namespace varnel;
+
+namespace {
+
+// A catalogue miss: the field is not in the selected database's table.
+constexpr std::uint32_t kFieldMissing = 1;
+
+// The stored text when the caller's text is empty.
+constexpr char kEmptyText[] = " ";
+
+// A numeric value as the engine returned it, whatever its variant type.
+std::int32_t NumberOf(const COleVariant& value) {
+    switch (value.vt) {
+    case VT_I2: return value.iVal;
+    case VT_I4: return value.lVal;
+    case VT_BOOL: return value.boolVal;
+    default: return 0;
+    }
+}
+
+// The width in bytes of a text member of this field.
+std::size_t TextWidth(const _STFIELDDATA& field) {
+    return field.lFieldSize > 0 ? static_cast<std::size_t>(field.lFieldSize) : 0;
+}
+
+void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* pData) {
+    switch (field.nFieldType) {
+    case kFieldTypeBoolean: {
+        const std::int32_t flag = NumberOf(value) != 0 ? 1 : 0;
+        std::memcpy(pData, &flag, sizeof flag);
+        break;
+    }
+    case kFieldTypeInteger: {
+        const auto number = static_cast<std::int16_t>(NumberOf(value));
+        std::memcpy(pData, &number, sizeof number);
+        break;
+    }
+    case kFieldTypeLong: {
+        const std::int32_t number = NumberOf(value);
+        std::memcpy(pData, &number, sizeof number);
+        break;
+    }
+    case kFieldTypeText: {
+        const std::size_t width = TextWidth(field);
+        if (width == 0) break;
+        // A stored text longer than the member allows (only in a file this
+        // library did not write) is cut so that the NUL still fits.
+        const std::string& text = value.vt == VT_BSTR ? value.strVal : std::string();
+        const std::size_t length = std::min(strnlen(text.c_str(), text.size()), width - 1);
+        auto* target = static_cast<char*>(pData);
+        std::memcpy(target, text.data(), length);
+        target[length] = '\0';
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+std::uint32_t GCVarnelShareDBHandler::GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
+                                                       CDaoRecordset* pRecordset) {
+    _STFIELDDATA field{};
+    std::int32_t position = 0;
+    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+    try {
+        const COleVariant value = pRecordset->GetFieldValue(position);
+        // A Null field leaves the caller's buffer as it was.
+        if (value.IsNull()) return 0;
+        StoreFromValue(field, value, pData);
+    } catch (const CDaoException& e) {
+        return StatusOf(e);
+    }
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::SetDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
+                                                     CDaoRecordset* pRecordset) {
+    _STFIELDDATA field{};
+    std::int32_t position = 0;
+    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+
+    COleVariant value;
+    switch (field.nFieldType) {
+    case kFieldTypeBoolean: {
+        std::int16_t flag = 0;
+        std::memcpy(&flag, pData, sizeof flag);
+        value = COleVariant::Boolean(flag != 0);
+        break;
+    }
+    case kFieldTypeInteger: {
+        std::int16_t number = 0;
+        std::memcpy(&number, pData, sizeof number);
+        value = COleVariant(number);
+        break;
+    }
+    case kFieldTypeLong: {
+        std::int32_t number = 0;
+        std::memcpy(&number, pData, sizeof number);
+        value = COleVariant(number);
+        break;
+    }
+    case kFieldTypeText: {
+        // The member is read for at most its width: a text without its NUL
+        // there is refused before anything is set.
+        const std::size_t width = TextWidth(field);
+        auto* text = static_cast<char*>(pData);
+        const void* end = std::memchr(text, '\0', width);
+        if (end == nullptr) return static_cast<std::uint32_t>(dao::jet::kFieldTooSmall);
+        auto length = static_cast<std::size_t>(static_cast<const char*>(end) - text);
+        // An empty text is stored as " ", and the caller's member holds " "
+        // afterwards, so that what it holds is what was stored.
+        if (length == 0) {
+            if (width < sizeof kEmptyText) return static_cast<std::uint32_t>(dao::jet::kFieldTooSmall);
+            std::memcpy(text, kEmptyText, sizeof kEmptyText);
+            length = sizeof kEmptyText - 1;
+        }
+        value = COleVariant(text, length);
+        break;
+    }
+    default: return 0;
+    }
+
+    try {
+        pRecordset->SetFieldValue(position, value);
+    } catch (const CDaoException& e) {
+        return StatusOf(e);
+    }
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::SetDefaultData(std::uint16_t nTableKind, CDaoRecordset* pRecordset) {
+    const std::int32_t count = GetFieldCount(nTableKind);
+    for (std::int32_t position = 0; position < count; ++position) {
+        _STFIELDDATA field{};
+        if (!GetFieldData(nTableKind, position, &field)) continue;
+
+        std::uint32_t status = 0;
+        switch (field.nFieldType) {
+        case kFieldTypeBoolean: {
+            std::int32_t flag = field.bDefaultBoolean;
+            status = SetDataToField(nTableKind, field.eFieldID, &flag, pRecordset);
+            break;
+        }
+        case kFieldTypeInteger: {
+            std::int16_t number = field.nDefaultInteger;
+            status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
+            break;
+        }
+        case kFieldTypeLong: {
+            std::int32_t number = field.lDefaultLong;
+            status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
+            break;
+        }
+        case kFieldTypeText: {
+            // A member of the field's full width, so the catalogue's default
+            // text is never changed by the empty-text rule.
+            std::vector<char> text(std::max(TextWidth(field), kDefaultTextSize) + 1, '\0');
+            std::memcpy(text.data(), field.szDefaultText, strnlen(field.szDefaultText, kDefaultTextSize - 1));
+            status = SetDataToField(nTableKind, field.eFieldID, text.data(), pRecordset);
+            break;
+        }
+        default: break;
+        }
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
+std::uint32_t GCVarnelShareDBHandler::SetSameDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
+                                                         CDaoRecordset* pRecordset) {
+    try {
+        // A freshly opened recordset is at its end only when it has no rows.
+        if (pRecordset->IsEOF()) return 0;
+        // A field the table lacks touches no row.
+        _STFIELDDATA field{};
+        std::int32_t position = 0;
+        if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+
+        pRecordset->MoveFirst();
+        while (!pRecordset->IsEOF()) {
+            pRecordset->Edit();
+            // A failing row stays in edit mode; closing the recordset drops it.
+            if (const std::uint32_t status = SetDataToField(nTableKind, eFieldID, pData, pRecordset)) return status;
+            pRecordset->Update();
+            pRecordset->MoveNext();
+        }
+    } catch (const CDaoException& e) {
+        return StatusOf(e);
+    }
+    return 0;
+}

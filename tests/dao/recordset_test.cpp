@@ -1,0 +1,271 @@
+// The recordset's state machine: position, add, edit, delete, discard, and
+// the refusals of each open mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DaoTestSupport.h"
+
+namespace {
+
+using daotest::CpuIds;
+using daotest::JetCode;
+using daotest::kCpuId;
+using daotest::kName;
+
+constexpr const char* kAll = "SELECT * FROM [Unit]";
+
+class Recordset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        daotest::CreateSample(m_path, 5);
+        m_db.Open(m_path.c_str());
+    }
+    void OpenWritable(CDaoRecordset& rs, const char* sql = kAll) {
+        rs.Open(dao::kOpenDynaset, sql, dao::kInconsistent | dao::kSeeChanges);
+    }
+    TempDir m_dir;
+    std::string m_path = m_dir.file("NetworkInformation.mdb");
+    CDaoDatabase m_db;
+};
+
+TEST_F(Recordset, StandsOnTheFirstRowAndWalksForward) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs);
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1);
+    for (int i = 0; i < 5; ++i) rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(JetCode([&] { rs.MoveNext(); }), 3021);
+    EXPECT_EQ(JetCode([&] { rs.GetFieldValue(kCpuId); }), 3021);
+    EXPECT_EQ(JetCode([&] { rs.Edit(); }), 3021);
+    EXPECT_EQ(JetCode([&] { rs.Delete(); }), 3021);
+    rs.MoveFirst();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1);
+}
+
+TEST_F(Recordset, AnEmptySelectionIsAtItsEnd) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs, "SELECT * FROM [Unit] WHERE [CPU ID] = 99");
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_EQ(JetCode([&] { rs.MoveFirst(); }), 3021);
+    EXPECT_EQ(JetCode([&] { rs.Edit(); }), 3021);
+}
+
+TEST_F(Recordset, SelectsThroughTheTranslator) {
+    struct Case {
+        const char* sql;
+        std::vector<std::int32_t> ids;
+    };
+    const Case cases[] = {
+        {"Select * From [Unit] WHERE Unit.[CPU ID] = 3", {3}},
+        {"SELECT * FROM [Unit] WHERE [Name] = 'u2'", {2}},  // text compares case-insensitively
+        {"SELECT * FROM [Unit] WHERE [Flag] = True", {2, 4}},
+        {"SELECT * FROM [Unit] WHERE [CPU ID] > 1 AND ([Count] < 40 OR [Name] = \"U5\")", {2, 3, 5}},
+        {"SELECT * FROM [Unit] ORDER BY Unit.[CPU ID] DESC", {5, 4, 3, 2, 1}},
+        {"SELECT * FROM [Unit] ORDER BY [Flag]", {2, 4, 1, 3, 5}},  // equal keys keep insertion order
+    };
+    for (const Case& c : cases) EXPECT_EQ(CpuIds(m_db, c.sql), c.ids) << c.sql;
+}
+
+TEST_F(Recordset, RefusesTablesItCannotName) {
+    for (const char* sql : {"SELECT * FROM [Nowhere]", "SELECT * FROM [_VarnelDaoProperties]",
+                            "SELECT * FROM sqlite_schema", "SELECT * FROM [SQLITE_MASTER]"}) {
+        CDaoRecordset rs(&m_db);
+        EXPECT_EQ(JetCode([&] { rs.Open(dao::kOpenSnapshot, sql, dao::kReadOnly); }), 3078) << sql;
+        EXPECT_FALSE(rs.IsOpen());
+    }
+}
+
+TEST_F(Recordset, RefusesChangesByOpenMode) {
+    struct Mode {
+        const char* what;
+        bool readOnlyDatabase;
+        int type;
+        int options;
+        std::int32_t error;
+    };
+    const Mode modes[] = {
+        {"snapshot", false, dao::kOpenSnapshot, dao::kReadOnly, 3251},
+        {"snapshot without read-only option", false, dao::kOpenSnapshot, 0, 3251},
+        {"read-only dynaset", false, dao::kOpenDynaset, dao::kReadOnly, 3027},
+        {"dynaset on a read-only database", true, dao::kOpenDynaset, dao::kInconsistent, 3027},
+    };
+    const std::pair<const char*, std::function<void(CDaoRecordset&)>> changes[] = {
+        {"AddNew", [](CDaoRecordset& rs) { rs.AddNew(); }},
+        {"Edit", [](CDaoRecordset& rs) { rs.Edit(); }},
+        {"Delete", [](CDaoRecordset& rs) { rs.Delete(); }},
+        {"Update", [](CDaoRecordset& rs) { rs.Update(); }},
+        {"SetFieldValue", [](CDaoRecordset& rs) { rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(1))); }},
+    };
+    m_db.Close();
+    for (const Mode& m : modes) {
+        CDaoDatabase db;
+        db.Open(m_path.c_str(), false, m.readOnlyDatabase);
+        CDaoRecordset rs(&db);
+        rs.Open(m.type, kAll, m.options);
+        for (const auto& [name, change] : changes) {
+            EXPECT_EQ(JetCode([&] { change(rs); }), m.error) << m.what << ": " << name;
+        }
+        EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1) << m.what;
+    }
+    EXPECT_EQ(daotest::CpuIdsAt(m_path), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Recordset, UpdateNeedsAnAddOrEdit) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs);
+    EXPECT_EQ(JetCode([&] { rs.Update(); }), 3020);
+    EXPECT_EQ(JetCode([&] { rs.CancelUpdate(); }), 3020);
+    EXPECT_EQ(JetCode([&] { rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(9))); }), 3020);
+    rs.Edit();
+    rs.Update();
+    EXPECT_EQ(JetCode([&] { rs.Update(); }), 3020) << "Update ends the edit";
+}
+
+TEST_F(Recordset, EditChangesOnlyTheCurrentRow) {
+    {
+        CDaoRecordset rs(&m_db);
+        OpenWritable(rs, "SELECT * FROM [Unit] ORDER BY [CPU ID] DESC");
+        rs.MoveNext();  // CPU ID 4
+        rs.Edit();
+        EXPECT_EQ(rs.GetFieldValue(kName).strVal, "U4");
+        rs.SetFieldValue(kName, COleVariant("Edited"));
+        EXPECT_EQ(rs.GetFieldValue(kName).strVal, "Edited") << "reads see the edit buffer";
+        rs.Update();
+        EXPECT_EQ(rs.GetFieldValue(kName).strVal, "Edited");
+    }
+    daotest::RawDb raw(m_path);
+    EXPECT_EQ(raw.Column("SELECT Name FROM Unit ORDER BY rowid"),
+              (std::vector<std::string>{"U1", "U2", "U3", "Edited", "U5"}));
+}
+
+TEST_F(Recordset, CloseAndMovesDiscardAnUnfinishedRow) {
+    struct Case {
+        const char* what;
+        std::function<void(CDaoRecordset&)> leave;
+    };
+    const Case cases[] = {
+        {"add, close", [](CDaoRecordset& rs) { rs.Close(); }},
+        {"add, move", [](CDaoRecordset& rs) { rs.MoveNext(); }},
+        {"add, requery", [](CDaoRecordset& rs) { rs.Requery(); }},
+        {"add, cancel", [](CDaoRecordset& rs) { rs.CancelUpdate(); }},
+        {"add, destroy", [](CDaoRecordset&) {}},
+    };
+    for (const Case& c : cases) {
+        {
+            CDaoRecordset rs(&m_db);
+            OpenWritable(rs);
+            rs.AddNew();
+            rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(77)));
+            c.leave(rs);
+            if (rs.IsOpen()) {
+                EXPECT_EQ(JetCode([&] { rs.Update(); }), 3020) << c.what;
+            }
+            rs.Close();
+        }
+        EXPECT_EQ(CpuIds(m_db), (std::vector<std::int32_t>{1, 2, 3, 4, 5})) << c.what;
+    }
+    {
+        CDaoRecordset rs(&m_db);
+        OpenWritable(rs);
+        rs.Edit();
+        rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(77)));
+        rs.Close();
+    }
+    EXPECT_EQ(CpuIds(m_db), (std::vector<std::int32_t>{1, 2, 3, 4, 5})) << "edit, close";
+}
+
+TEST_F(Recordset, ADeletedRowStaysCurrentButUnusableUntilTheNextMove) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs);
+    rs.MoveNext();  // CPU ID 2
+    rs.Delete();
+    EXPECT_FALSE(rs.IsEOF());
+    EXPECT_EQ(JetCode([&] { rs.GetFieldValue(kCpuId); }), 3167);
+    EXPECT_EQ(JetCode([&] { rs.Edit(); }), 3167);
+    EXPECT_EQ(JetCode([&] { rs.Delete(); }), 3167);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 3);
+    rs.MoveFirst();
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 3) << "moves skip deleted rows";
+    // Deleting every row, as table clearing does.
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) rs.Delete();
+    rs.Requery();
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(Recordset, AddedRowsJoinTheEndOfTheWalk) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs, "SELECT * FROM [Unit] WHERE [CPU ID] = 42");
+    ASSERT_TRUE(rs.IsEOF());
+    rs.AddNew();
+    rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(42)));
+    rs.Update();
+    EXPECT_TRUE(rs.IsEOF()) << "a recordset at its end stays there";
+    rs.MoveFirst();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 42);
+    EXPECT_EQ(rs.GetFieldValue(kName).vt, VT_NULL) << "fields not set are Null";
+
+    CDaoRecordset all(&m_db);
+    OpenWritable(all);
+    all.AddNew();
+    all.SetFieldValue(kCpuId, COleVariant(std::int32_t(6)));
+    all.Update();
+    EXPECT_EQ(all.GetFieldValue(kCpuId).lVal, 1) << "the current row stays current";
+    std::vector<std::int32_t> walked;
+    for (; !all.IsEOF(); all.MoveNext()) walked.push_back(all.GetFieldValue(kCpuId).lVal);
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(Recordset, RequeryRerunsAndStandsOnTheFirstRow) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs, "SELECT * FROM [Unit] WHERE [CPU ID] >= 4");
+    rs.MoveNext();
+    rs.Edit();
+    rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(1)));
+    rs.Update();
+    rs.Requery();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 4);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF()) << "the changed row no longer matches";
+}
+
+TEST_F(Recordset, RowsCompletedBeforeAnErrorStay) {
+    {
+        CDaoRecordset rs(&m_db);
+        OpenWritable(rs);
+        rs.Edit();
+        rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(100)));
+        rs.Update();
+        rs.MoveNext();
+        rs.Edit();
+        EXPECT_EQ(JetCode([&] { rs.SetFieldValue(kName, COleVariant(std::string(30, 'x').c_str())); }), 3163);
+    }
+    EXPECT_EQ(CpuIds(m_db), (std::vector<std::int32_t>{100, 2, 3, 4, 5}));
+}
+
+TEST_F(Recordset, ClosingTheDatabaseClosesItsRecordsets) {
+    CDaoRecordset rs(&m_db);
+    OpenWritable(rs);
+    rs.Edit();
+    rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(50)));
+    rs.Update();
+    m_db.Close();
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(JetCode([&] { rs.MoveNext(); }), 3219);
+    EXPECT_EQ(daotest::CpuIdsAt(m_path).front(), 50) << "the change was committed";
+}
+
+TEST_F(Recordset, RefusesUnknownOpenTypesAndOptions) {
+    CDaoRecordset rs(&m_db);
+    EXPECT_EQ(JetCode([&] { rs.Open(1, kAll, 0); }), 3001);
+    EXPECT_EQ(JetCode([&] { rs.Open(dao::kOpenDynaset, kAll, 2); }), 3001);
+    CDaoDatabase closed;
+    CDaoRecordset orphan(&closed);
+    EXPECT_EQ(JetCode([&] { orphan.Open(dao::kOpenSnapshot, kAll, 0); }), 3219);
+}
+
+}  // namespace

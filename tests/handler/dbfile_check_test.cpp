@@ -1,0 +1,131 @@
+// Soundness check of a folder's copy: the four outcomes, and the tested file
+// never changed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <VarnelDao/CDaoTableDef.h>
+
+#include "handler/dbfile_support.h"
+
+using namespace dbfile_test;
+
+namespace {
+
+class DbFileCheck : public HandlerTest {
+protected:
+    struct Outcome {
+        std::uint32_t status;
+        std::int32_t sound;
+    };
+    Outcome Check(GCVarnelShareDBHandler_Abstruct& h, const std::string& folder) {
+        std::string text = folder;
+        Outcome outcome{0xBADu, -7};
+        outcome.status = h.CheckDataBase(0, text.data(), &outcome.sound);
+        return outcome;
+    }
+};
+
+TEST_F(DbFileCheck, OutcomeFollowsTheCopyAndTheFileIsNeverChanged) {
+    Project sound;
+    sound.Create();
+    AddUnits(sound.handler, 2, 5, 200);
+    const std::string soundBytes = FileBytes(sound.Path());
+
+    TempDir noHost;
+    {
+        CDaoDatabase database(nullptr);
+        database.Create(noHost.file(kDBName).c_str(), varnel::kLocale, dao::kVersion30);
+        CDaoTableDef table(&database);
+        table.Create("Station");
+        table.CreateField("CPU ID", dao::kTypeLong, 4);
+        table.Append();
+        database.Close();
+    }
+
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string bytes;  // written as the copy unless the copy is made otherwise
+        bool write;
+        std::uint32_t status;
+        std::int32_t flag;
+    };
+    TempDir absent, empty, garbage;
+    const Case cases[] = {
+        {"absent", absent.path(), "", false, 1u, 1},
+        {"sound", sound.dir.path(), "", false, 0u, 1},
+        {"sound, closing separator", sound.dir.path() + "/", "", false, 0u, 1},
+        {"empty file", empty.path(), "", true, 0u, 0},
+        {"not a database", garbage.path(), std::string(4096, 'x'), true, 0u, 0},
+        {"no Host table", noHost.path(), "", false, 0u, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::filesystem::path(c.folder) / kDBName;
+        if (c.write) WriteFile(path, c.bytes);
+        const auto entriesBefore = Entries(c.folder);
+        const std::string bytesBefore = FileBytes(path);
+        struct stat before {};
+        stat(path.c_str(), &before);
+
+        const Outcome outcome = Check(api(), c.folder);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.sound, c.flag);
+
+        struct stat after {};
+        stat(path.c_str(), &after);
+        EXPECT_EQ(FileBytes(path), bytesBefore);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(Entries(c.folder), entriesBefore) << "no journal or temporary file left";
+    }
+    EXPECT_EQ(FileBytes(sound.Path()), soundBytes);
+}
+
+TEST_F(DbFileCheck, NullFolderNamesNoCopy) {
+    std::int32_t flag = -7;
+    EXPECT_EQ(api().CheckDataBase(0, nullptr, &flag), 1u);
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_F(DbFileCheck, NeedsNeitherWorkspaceNorManagerAndLeavesTheSelectionAlone) {
+    Project sound;
+    sound.Create();
+    GCVarnelShareDBHandler bare;  // not bound, not initialised
+    const Outcome outcome = Check(bare, sound.dir.path());
+    EXPECT_EQ(outcome.status, 0u);
+    EXPECT_EQ(outcome.sound, 1);
+
+    CreateDatabase();
+    ASSERT_EQ(Selector(), 0);
+    EXPECT_EQ(Check(api(), sound.dir.path()).sound, 1);
+    EXPECT_EQ(Selector(), 0);
+    EXPECT_EQ(UnitCount(api(), 1), 0) << "the handler still reaches its own database";
+}
+
+TEST_F(DbFileCheck, CopyHeldOpenForWritingByAnotherConnectionIsSound) {
+    Project sound;
+    sound.Create();
+    CDaoDatabase writer(nullptr);
+    writer.Open(sound.Path().c_str(), false, false, "");
+    CDaoRecordset rows(&writer);
+    rows.Open(dao::kOpenDynaset, "Select * From [Host]", dao::kInconsistent);
+
+    const Outcome outcome = Check(api(), sound.dir.path());
+    EXPECT_EQ(outcome.status, 0u);
+    EXPECT_EQ(outcome.sound, 1);
+
+    // The writer is not disturbed by the check.
+    rows.Edit();
+    rows.SetFieldValue(0, COleVariant(std::int32_t{42}));
+    EXPECT_NO_THROW(rows.Update());
+    rows.Close();
+    writer.Close();
+    EXPECT_EQ(Contents(sound.Path())["Host"], std::vector<std::string>{"i4:42;"});
+}
+
+}  // namespace

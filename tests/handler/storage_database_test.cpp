@@ -1,0 +1,205 @@
+// The share-database path and the database and recordset objects.
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <VarnelDao/CDaoDatabase.h>
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelDao/JetError.h>
+
+#include "HandlerFixture.h"
+#include "schema/Catalogue.h"
+
+struct StorageDatabaseTag {};
+template <>
+struct GCVarnelShareDBHandlerPeer<StorageDatabaseTag> {
+    using H = GCVarnelShareDBHandler;
+    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) { return h.OpenDataBase(readOnly); }
+    static std::uint32_t CloseDataBase(H& h) { return h.CloseDataBase(); }
+    static std::uint32_t OpenRecordset(H& h, const char* sql, std::int32_t type, std::int32_t options) {
+        return h.OpenRecordset(sql, type, options);
+    }
+    static std::uint32_t CloseRecordset(H& h) { return h.CloseRecordset(); }
+    static void GetDBPath(H& h, std::uint16_t kind, char* path) { h.GetDBPath(kind, path); }
+    static CDaoDatabase* database(H& h) { return h.m_pDataBase; }
+    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
+};
+using Peer = GCVarnelShareDBHandlerPeer<StorageDatabaseTag>;
+
+namespace {
+
+using varnel::kPathSize;
+constexpr const char* kName = "NetworkInformation.mdb";
+constexpr std::uint32_t kInvalidPath = dao::jet::kInvalidPath;
+
+class StorageDatabaseTest : public HandlerTest {
+protected:
+    void TearDown() override {
+        Peer::CloseRecordset(handler);
+        Peer::CloseDataBase(handler);
+        HandlerTest::TearDown();
+    }
+
+    // The path written into a buffer larger than the path buffer, whose tail
+    // shows whether anything was written past the 300 bytes.
+    std::string PathOf(std::uint16_t kind) {
+        char buffer[kPathSize + 64];
+        std::memset(buffer, '#', sizeof buffer);
+        Peer::GetDBPath(handler, kind, buffer);
+        for (std::size_t i = kPathSize; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << "byte " << i;
+        return std::string(buffer, strnlen(buffer, kPathSize));
+    }
+};
+
+TEST_F(StorageDatabaseTest, PathIsFolderSeparatorAndCatalogueName) {
+    EXPECT_EQ(PathOf(0), dir.path() + "/" + kName);
+    manager->SetNetInfoPath((dir.path() + "/").c_str());
+    EXPECT_EQ(PathOf(0), dir.path() + "/" + kName) << "a folder already ending in '/' gets no second one";
+    EXPECT_EQ(PathOf(9), dir.path() + "/") << "a kind the catalogue lacks gives the bare folder";
+    EXPECT_EQ(PathOf(varnel::kNoKind), dir.path() + "/");
+}
+
+struct LengthCase {
+    std::size_t folderLength;
+    bool fits;
+};
+
+class StorageDatabasePathLength : public StorageDatabaseTest, public ::testing::WithParamInterface<LengthCase> {};
+
+// folder + '/' + 22-character name + NUL: a 276-character folder takes the
+// buffer's last byte, one more character no longer fits.
+TEST_P(StorageDatabasePathLength, PathThatDoesNotFitLeavesTheBufferEmptyAndNeverOverruns) {
+    const std::string folder = "/" + std::string(GetParam().folderLength - 1, 'f');
+    manager->SetNetInfoPath(folder.c_str());
+    EXPECT_EQ(PathOf(0), GetParam().fits ? folder + "/" + kName : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, StorageDatabasePathLength,
+                         ::testing::Values(LengthCase{276, true}, LengthCase{277, false}, LengthCase{299, false},
+                                           LengthCase{1000, false}));
+
+TEST_F(StorageDatabaseTest, OpenOfAPathThatDoesNotFitFailsWithInvalidPath) {
+    CreateDatabase();
+    manager->SetNetInfoPath(("/" + std::string(400, 'f')).c_str());
+    EXPECT_EQ(Peer::OpenDataBase(handler, 1), kInvalidPath);
+    EXPECT_EQ(Peer::database(handler), nullptr);
+}
+
+TEST(StorageDatabaseUnbound, WithoutAManagerThePathIsEmptyAndTheOpenFailsWithInvalidPath) {
+    GCVarnelShareDBHandler handler;
+    char path[kPathSize];
+    std::memset(path, '#', sizeof path);
+    Peer::GetDBPath(handler, 0, path);
+    EXPECT_EQ(path[0], '\0');
+    EXPECT_EQ(Peer::OpenDataBase(handler, 0), kInvalidPath);
+    EXPECT_EQ(Peer::database(handler), nullptr);
+}
+
+struct ReadOnlyCase {
+    std::uint16_t flag;
+    bool readOnly;
+};
+
+class StorageDatabaseReadOnly : public StorageDatabaseTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(StorageDatabaseReadOnly, AnyNonzeroFlagOpensReadOnly) {
+    CreateDatabase();
+    ASSERT_EQ(Peer::OpenDataBase(handler, GetParam().flag), 0u);
+    ASSERT_NE(Peer::database(handler), nullptr);
+    EXPECT_TRUE(Peer::database(handler)->IsOpen());
+    EXPECT_EQ(Peer::database(handler)->IsReadOnly(), GetParam().readOnly);
+    EXPECT_EQ(Peer::CloseDataBase(handler), 0u);
+    EXPECT_EQ(Peer::database(handler), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StorageDatabaseReadOnly,
+                         ::testing::Values(ReadOnlyCase{0, false}, ReadOnlyCase{1, true}, ReadOnlyCase{2, true},
+                                           ReadOnlyCase{0xFFFF, true}));
+
+TEST_F(StorageDatabaseTest, OpenWithoutAWorkspaceUsesTheDefaultWorkspace) {
+    CreateDatabase();
+    handler.Terminate();
+    EXPECT_EQ(Peer::OpenDataBase(handler, 1), 0u);
+    EXPECT_NE(Peer::database(handler), nullptr);
+}
+
+TEST_F(StorageDatabaseTest, FailedOpensReturnTheEngineCodeAndLeaveTheMemberNull) {
+    // No file yet.
+    ASSERT_EQ(handler.OpenShareDataBase(0, 0), 0u);
+    EXPECT_EQ(Peer::OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
+    EXPECT_EQ(Peer::database(handler), nullptr);
+
+    // A file that is not a database.
+    std::ofstream(DatabasePath()) << "not a database";
+    EXPECT_EQ(Peer::OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kUnrecognizedFormat));
+    EXPECT_EQ(Peer::database(handler), nullptr);
+
+    // Nothing selected: the path is the bare folder.
+    ASSERT_EQ(handler.CloseShareDataBase(), 0u);
+    EXPECT_NE(Peer::OpenDataBase(handler, 0), 0u);
+    EXPECT_EQ(Peer::database(handler), nullptr);
+}
+
+TEST_F(StorageDatabaseTest, ClosesWithNothingOpenDoNothing) {
+    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
+    EXPECT_EQ(Peer::CloseDataBase(handler), 0u);
+    CreateDatabase();
+    ASSERT_EQ(Peer::OpenDataBase(handler, 1), 0u);
+    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
+    EXPECT_NE(Peer::database(handler), nullptr) << "closing no recordset leaves the database open";
+    EXPECT_TRUE(Peer::database(handler)->IsOpen());
+}
+
+// The see-changes option is added to the caller's options, not put in their
+// place: a read-only recordset stays read-only, a changeable one changeable.
+TEST_F(StorageDatabaseTest, RecordsetKeepsTheCallersOptions) {
+    CreateDatabase();
+    ASSERT_EQ(Peer::OpenDataBase(handler, 0), 0u);
+
+    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionReadOnly),
+              0u);
+    ASSERT_NE(Peer::recordset(handler), nullptr);
+    EXPECT_THROW(Peer::recordset(handler)->AddNew(), CDaoException);
+    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
+    EXPECT_EQ(Peer::recordset(handler), nullptr);
+
+    ASSERT_EQ(
+        Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionInconsistent),
+        0u);
+    EXPECT_NO_THROW(Peer::recordset(handler)->AddNew());
+    // Closing discards the unfinished row.
+    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
+    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenSnapshot, varnel::kOptionReadOnly),
+              0u);
+    EXPECT_TRUE(Peer::recordset(handler)->IsEOF());
+}
+
+struct BadSqlCase {
+    const char* sql;
+    std::int32_t code;  // 0: any engine code
+};
+
+class StorageDatabaseBadSql : public StorageDatabaseTest, public ::testing::WithParamInterface<BadSqlCase> {};
+
+TEST_P(StorageDatabaseBadSql, FailedRecordsetOpenLeavesItNullAndTheDatabaseOpen) {
+    CreateDatabase();
+    ASSERT_EQ(Peer::OpenDataBase(handler, 1), 0u);
+    const std::uint32_t status =
+        Peer::OpenRecordset(handler, GetParam().sql, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
+    if (GetParam().code != 0) {
+        EXPECT_EQ(status, static_cast<std::uint32_t>(GetParam().code));
+    } else {
+        EXPECT_NE(status, 0u);
+    }
+    EXPECT_EQ(Peer::recordset(handler), nullptr);
+    ASSERT_NE(Peer::database(handler), nullptr);
+    EXPECT_TRUE(Peer::database(handler)->IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, StorageDatabaseBadSql,
+                         ::testing::Values(BadSqlCase{"Select * From [No Such Table]", dao::jet::kTableNotFound},
+                                           BadSqlCase{"Select * Frm [Unit]", 0}));
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Whole rows between the packed host records and a recordset.
+//
+// The expected layouts are derived from the catalogue and the record rules
+// (Long and Boolean 4 bytes, Integer 2, Text its catalogue size, packed in
+// column order), and the stored columns are checked through the engine by
+// ordinal, so the tests do not lean on how the library ties members to
+// fields.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelDao/COleVariant.h>
+#include <VarnelDao/JetError.h>
+
+#include "HandlerFixture.h"
+#include "schema/Catalogue.h"
+
+struct StorageRecordsTag {};
+template <>
+struct GCVarnelShareDBHandlerPeer<StorageRecordsTag> {
+    using H = GCVarnelShareDBHandler;
+    static std::uint32_t OpenDataBase(H& h) { return h.OpenDataBase(0); }
+    static std::uint32_t CloseDataBase(H& h) { return h.CloseDataBase(); }
+    static std::uint32_t OpenRecordset(H& h, const char* sql) {
+        return h.OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    }
+    static std::uint32_t CloseRecordset(H& h) { return h.CloseRecordset(); }
+    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
+    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return h.GetFieldCount(kind); }
+    static int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
+        return h.GetFieldData(kind, position, field);
+    }
+    static std::uint32_t Get(H& h, std::uint16_t kind, void* array, std::int32_t index) {
+        return h.GetData(kind, array, index, h.m_pRecordset);
+    }
+    static std::uint32_t Set(H& h, std::uint16_t kind, void* array, std::int32_t index) {
+        return h.SetData(kind, array, index, h.m_pRecordset);
+    }
+    template <typename Record>
+    static std::uint32_t GetTyped(H& h, void* record) {
+        return h.GetData(static_cast<Record*>(record), h.m_pRecordset);
+    }
+    template <typename Record>
+    static std::uint32_t SetTyped(H& h, void* record) {
+        return h.SetData(static_cast<Record*>(record), h.m_pRecordset);
+    }
+};
+using Peer = GCVarnelShareDBHandlerPeer<StorageRecordsTag>;
+
+namespace {
+
+using namespace varnel;
+using Bytes = std::vector<unsigned char>;
+using TypedAccess = std::uint32_t (*)(GCVarnelShareDBHandler&, void*);
+
+const char* TableName(std::uint16_t kind) {
+    static const char* const names[] = {"Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"};
+    return names[kind];
+}
+
+// One member of a record as the catalogue and the record rules place it.
+struct Member {
+    _STFIELDDATA field;
+    std::size_t offset;
+    std::size_t width;
+};
+
+class StorageRecordsTest : public HandlerTest {
+protected:
+    void SetUp() override {
+        HandlerTest::SetUp();
+        CreateDatabase();
+        ASSERT_EQ(Peer::OpenDataBase(handler), 0u);
+    }
+    void TearDown() override {
+        Peer::CloseRecordset(handler);
+        Peer::CloseDataBase(handler);
+        HandlerTest::TearDown();
+    }
+
+    CDaoRecordset& Open(std::uint16_t kind) {
+        Peer::CloseRecordset(handler);
+        const std::string sql = std::string("Select * From [") + TableName(kind) + "]";
+        EXPECT_EQ(Peer::OpenRecordset(handler, sql.c_str()), 0u);
+        return *Peer::recordset(handler);
+    }
+
+    // Stands on the row whose first column holds id.
+    void SeekFirstColumn(CDaoRecordset& rs, std::int32_t id) {
+        rs.Requery();
+        while (!rs.IsEOF() && rs.GetFieldValue(0).lVal != id) rs.MoveNext();
+        ASSERT_FALSE(rs.IsEOF()) << "no row with first column " << id;
+    }
+
+    std::vector<Member> Layout(std::uint16_t kind) {
+        std::vector<Member> members;
+        std::size_t offset = 0;
+        for (std::int32_t p = 0; p < Peer::FieldCount(handler, kind); ++p) {
+            Member m{};
+            EXPECT_EQ(Peer::FieldAt(handler, kind, p, &m.field), 1);
+            m.offset = offset;
+            m.width = m.field.nFieldType == kFieldTypeInteger ? 2
+                      : m.field.nFieldType == kFieldTypeText  ? static_cast<std::size_t>(m.field.lFieldSize)
+                                                              : 4;
+            offset += m.width;
+            members.push_back(m);
+        }
+        return members;
+    }
+};
+
+// A distinct value for each member, negative for some, in the member's width.
+void FillMember(unsigned char* record, const Member& m, std::int32_t seed) {
+    switch (m.field.nFieldType) {
+    case kFieldTypeBoolean: {
+        const std::int32_t flag = 1;
+        std::memcpy(record + m.offset, &flag, 4);
+        break;
+    }
+    case kFieldTypeInteger: {
+        const auto value = static_cast<std::int16_t>(-1 - seed);
+        std::memcpy(record + m.offset, &value, 2);
+        break;
+    }
+    case kFieldTypeLong: {
+        const std::int32_t value = (seed % 2 ? -1 : 1) * (100000 + seed);
+        std::memcpy(record + m.offset, &value, 4);
+        break;
+    }
+    case kFieldTypeText: {
+        std::memset(record + m.offset, 0, m.width);
+        const std::string text = "T" + std::to_string(seed);
+        std::memcpy(record + m.offset, text.data(), text.size());
+        break;
+    }
+    }
+}
+
+// The column's stored value must be what the member held.
+void ExpectColumnHolds(const COleVariant& value, const unsigned char* record, const Member& m) {
+    SCOPED_TRACE(m.field.szFieldName);
+    ASSERT_FALSE(value.IsNull());
+    switch (m.field.nFieldType) {
+    case kFieldTypeBoolean: EXPECT_NE(value.boolVal, 0); break;
+    case kFieldTypeInteger: {
+        std::int16_t expected = 0;
+        std::memcpy(&expected, record + m.offset, 2);
+        EXPECT_EQ(value.iVal, expected);
+        break;
+    }
+    case kFieldTypeLong: {
+        std::int32_t expected = 0;
+        std::memcpy(&expected, record + m.offset, 4);
+        EXPECT_EQ(value.lVal, expected);
+        break;
+    }
+    case kFieldTypeText: EXPECT_EQ(value.strVal, reinterpret_cast<const char*>(record + m.offset)); break;
+    }
+}
+
+struct LayoutCase {
+    std::uint16_t kind;
+    std::size_t stride;
+    std::int32_t index;
+    std::size_t elementOffset;
+    TypedAccess getTyped;
+    TypedAccess setTyped;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << TableName(c.kind); }
+
+class StorageRecordsLayout : public StorageRecordsTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueOrder) {
+    const LayoutCase& c = GetParam();
+    const std::vector<Member> members = Layout(c.kind);
+    ASSERT_FALSE(members.empty());
+    ASSERT_EQ(members.back().offset + members.back().width, c.stride) << "record size from the catalogue";
+    ASSERT_EQ(c.stride * static_cast<std::size_t>(c.index), c.elementOffset);
+
+    // An array of index + 2 elements; only the chosen one is filled.
+    const std::size_t arraySize = c.stride * static_cast<std::size_t>(c.index + 2);
+    Bytes array(arraySize, 0x5A);
+    unsigned char* element = array.data() + c.elementOffset;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        FillMember(element, members[i], static_cast<std::int32_t>(c.kind * 100 + i));
+    }
+    const Bytes written = array;
+
+    CDaoRecordset& rs = Open(c.kind);
+    rs.AddNew();
+    ASSERT_EQ(Peer::Set(handler, c.kind, array.data(), c.index), 0u);
+    rs.Update();
+    EXPECT_EQ(array, written) << "the caller's array is not changed";
+
+    std::int32_t firstColumn = 0;
+    std::memcpy(&firstColumn, element, 4);
+    SeekFirstColumn(rs, firstColumn);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        ExpectColumnHolds(rs.GetFieldValue(static_cast<int>(i)), element, members[i]);
+    }
+
+    Bytes readArray(arraySize, 0xA5);
+    ASSERT_EQ(Peer::Get(handler, c.kind, readArray.data(), c.index), 0u);
+    Bytes expected(arraySize, 0xA5);
+    std::memcpy(expected.data() + c.elementOffset, element, c.stride);
+    EXPECT_EQ(readArray, expected) << "only the element is written, with every member as it was stored";
+
+    Bytes typed(c.stride, 0xA5);
+    ASSERT_EQ(c.getTyped(handler, typed.data()), 0u);
+    EXPECT_EQ(0, std::memcmp(typed.data(), element, c.stride)) << "the typed reader agrees";
+
+    // The typed writer stores the same row.
+    Bytes again(element, element + c.stride);
+    const std::int32_t otherId = firstColumn + 1;
+    std::memcpy(again.data(), &otherId, 4);
+    rs.AddNew();
+    ASSERT_EQ(c.setTyped(handler, again.data()), 0u);
+    rs.Update();
+    SeekFirstColumn(rs, otherId);
+    Bytes back(c.stride, 0xA5);
+    ASSERT_EQ(c.getTyped(handler, back.data()), 0u);
+    EXPECT_EQ(back, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StorageRecordsLayout,
+    ::testing::Values(
+        LayoutCase{kTableStation, 58, 1, 58, Peer::GetTyped<_STDBSTATIONINFO>, Peer::SetTyped<_STDBSTATIONINFO>},
+        LayoutCase{kTableUnit, 60, 2, 120, Peer::GetTyped<_STDBUNITINFO>, Peer::SetTyped<_STDBUNITINFO>},
+        LayoutCase{kTableDrive, 20, 1, 20, Peer::GetTyped<_STDBDRIVEINFO>, Peer::SetTyped<_STDBDRIVEINFO>},
+        LayoutCase{kTableFile, 66, 3, 198, Peer::GetTyped<_STDBFILEINFO>, Peer::SetTyped<_STDBFILEINFO>},
+        LayoutCase{kTableCnct, 232, 2, 464, Peer::GetTyped<_STDBCNCTINFO>, Peer::SetTyped<_STDBCNCTINFO>},
+        LayoutCase{kTableHost, 4, 1, 4, Peer::GetTyped<_STDBHOSTINFO>, Peer::SetTyped<_STDBHOSTINFO>}),
+    [](const auto& info) { return std::string(TableName(info.param.kind)); });
+
+TEST_F(StorageRecordsTest, NullColumnsReadAsZeroNotAsWhatTheCallerHeld) {
+    CDaoRecordset& rs = Open(kTableStation);
+    rs.AddNew();
+    rs.SetFieldValue(0, COleVariant(std::int32_t{42}));
+    rs.Update();
+    SeekFirstColumn(rs, 42);
+
+    _STDBSTATIONINFO station;
+    std::memset(&station, 0xCC, sizeof station);
+    ASSERT_EQ(Peer::GetTyped<_STDBSTATIONINFO>(handler, &station), 0u);
+    _STDBSTATIONINFO expected{};
+    expected.lCpuID = 42;
+    EXPECT_EQ(0, std::memcmp(&station, &expected, sizeof station));
+}
+
+TEST_F(StorageRecordsTest, EmptyTextMemberIsStoredAndLeftAsSpace) {
+    _STDBFILEINFO file{};
+    file.lDriveID = 9;
+    std::strcpy(file.szFileName, "MAIN.QPG");
+    CDaoRecordset& rs = Open(kTableFile);
+    rs.AddNew();
+    ASSERT_EQ(Peer::SetTyped<_STDBFILEINFO>(handler, &file), 0u);
+    rs.Update();
+    EXPECT_STREQ(file.szFileTitle, " ");
+
+    SeekFirstColumn(rs, 9);
+    _STDBFILEINFO back{};
+    ASSERT_EQ(Peer::GetTyped<_STDBFILEINFO>(handler, &back), 0u);
+    EXPECT_STREQ(back.szFileName, "MAIN.QPG");
+    EXPECT_STREQ(back.szFileTitle, " ");
+}
+
+// The walk stops at the refused member: the members before it are set, the
+// ones after it are not, and the caller's record is not changed.
+TEST_F(StorageRecordsTest, TextMemberWithoutNulStopsTheWriteThere) {
+    _STDBSTATIONINFO station{};
+    station.lCpuID = 3;
+    station.bValid = 1;
+    station.nCpuSeries = 2;
+    std::memset(station.szCpuTypeName, 'Q', sizeof station.szCpuTypeName);
+    station.lRelayUnitID = 8;
+    const _STDBSTATIONINFO before = station;
+
+    CDaoRecordset& rs = Open(kTableStation);
+    rs.AddNew();
+    EXPECT_EQ(Peer::SetTyped<_STDBSTATIONINFO>(handler, &station),
+              static_cast<std::uint32_t>(dao::jet::kFieldTooSmall));
+    EXPECT_EQ(0, std::memcmp(&station, &before, sizeof station));
+    rs.Update();
+    SeekFirstColumn(rs, 3);
+    EXPECT_FALSE(rs.GetFieldValue(2).IsNull());
+    EXPECT_TRUE(rs.GetFieldValue(3).IsNull());
+    EXPECT_TRUE(rs.GetFieldValue(4).IsNull());
+}
+
+class StorageRecordsNoRecordType : public StorageRecordsTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(StorageRecordsNoRecordType, DispatchersDoNothingForTablesWithoutARecordType) {
+    CDaoRecordset& rs = Open(kTableHost);  // stands on the default row
+    Bytes array(512, 0xCC);
+    EXPECT_EQ(Peer::Get(handler, GetParam(), array.data(), 1), 0u);
+    EXPECT_EQ(array, Bytes(512, 0xCC));
+    rs.Edit();
+    EXPECT_EQ(Peer::Set(handler, GetParam(), array.data(), 1), 0u);
+    EXPECT_EQ(array, Bytes(512, 0xCC));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StorageRecordsNoRecordType,
+                         ::testing::Values(kTableOverlap, kTableIDMaster, std::uint16_t{8}, kNoKind));
+
+TEST_F(StorageRecordsTest, WithNothingSelectedAReadGivesAZeroRecordAndAWriteSetsNothing) {
+    CDaoRecordset& rs = Open(kTableHost);
+    ASSERT_EQ(handler.CloseShareDataBase(), 0u);
+    _STDBHOSTINFO host{77};
+    EXPECT_EQ(Peer::GetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    EXPECT_EQ(host.lCpuID, 0);
+
+    host.lCpuID = 5;
+    rs.Edit();
+    EXPECT_EQ(Peer::SetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    rs.Update();
+    rs.Requery();
+    EXPECT_EQ(rs.GetFieldValue(0).lVal, -1) << "the row kept its value";
+}
+
+}  // namespace

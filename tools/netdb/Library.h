@@ -1,0 +1,96 @@
+// Reaching the library exactly as a host does: load `_VarnelNetDB.so`, get a
+// handler from its factory, bind it to a manager over the folder, and drive
+// it through the virtual interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <VarnelHost/GCDataQuessor.h>
+#include <VarnelHost/GCDataQuessorManager.h>
+#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+namespace netdb {
+
+// A nonzero status of a library operation. The tool prints the operation,
+// the status and its message, and exits 1.
+class StatusError : public std::runtime_error {
+public:
+    StatusError(std::string operation, std::uint32_t status, std::string detail = {});
+    const std::string& operation() const { return m_operation; }
+    std::uint32_t status() const { return m_status; }
+    const std::string& detail() const { return m_detail; }
+
+private:
+    std::string m_operation;
+    std::uint32_t m_status;
+    std::string m_detail;
+};
+
+// A failure that is not a status (library not found, file not writable...):
+// printed as it is, exit 1.
+class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message for a status: the engine's Jet numbers, 1, or a generic text.
+std::string StatusMessage(std::uint32_t status);
+
+using Handler = GCVarnelShareDBHandler_Abstruct;
+using Factory = std::int32_t (*)(Handler**);
+
+// The loaded library. Found in this order: $VARNEL_NETDB_LIBRARY, beside the
+// executable, the installed library folder, the build tree.
+class Library {
+public:
+    Library();
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    Factory factory() const { return m_factory; }
+    const std::string& path() const { return m_path; }
+
+private:
+    void* m_module = nullptr;
+    Factory m_factory = nullptr;
+    std::string m_path;
+};
+
+// One handler bound to a manager over `folder` with an active quessor and an
+// open workspace. The destructor deselects the database, terminates and
+// deletes the handler, whatever happened before.
+class Session {
+public:
+    Session(const Library& library, const std::string& folder);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // OpenShareDataBase(0, 0): selects the network information database.
+    void open();
+    // CreateShareDataBase(0): makes the file and selects it.
+    void create();
+
+    Handler& h() { return *m_handler; }
+    const std::string& folder() const { return m_folder; }
+
+    // Throws StatusError for a nonzero status.
+    static void Check(const char* operation, std::uint32_t status);
+
+private:
+    struct HandlerDeleter {
+        void operator()(Handler* handler) const { delete handler; }
+    };
+
+    std::string m_folder;
+    GCDataQuessor m_quessor;
+    GCDataQuessorManager m_manager;
+    std::unique_ptr<Handler, HandlerDeleter> m_handler;
+    bool m_initialised = false;
+};
+
+}  // namespace netdb

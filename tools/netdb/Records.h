@@ -1,0 +1,77 @@
+// The host's view of the share database's tables: one descriptor per table
+// naming every field (database field name, type, width, member offset in the
+// packed record). Every command that moves rows (show, export, import, csv,
+// json) is driven by these descriptors, never by hand-written record code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace netdb {
+
+enum class FieldType { Boolean, Integer, Long, Text };
+
+struct FieldDesc {
+    const char* name;   // the database field name, also the JSON key
+    FieldType type;
+    std::int32_t size;  // database size: 1, 2, 4, or the text column width
+    std::size_t offset; // member offset in the packed record
+};
+
+// How a table's rows are reached through the host interface.
+enum class Access {
+    Records,    // GetShareDBData / SetShareDBData with a record type
+    Counters,   // "ID Master": read and set through GetNewID
+    None        // "Overlap": no record type, not reachable
+};
+
+struct TableDesc {
+    const char* name;
+    std::uint16_t kind;        // table kind of the host interface
+    Access access;
+    std::size_t recordSize;    // stride of the record array
+    bool oneRecord;            // "Host", "ID Master"
+    bool guarded;              // clearing needs the password
+    std::span<const FieldDesc> fields;
+};
+
+// Identifier kinds of the host interface.
+constexpr std::uint16_t kIdCpu = 0;
+constexpr std::uint16_t kIdUnit = 1;
+constexpr std::uint16_t kIdDrive = 2;
+constexpr std::uint16_t kDBNetworkInformation = 0;
+
+// The database field name of each identifier kind ("CPU ID", ...).
+const char* IdName(std::uint16_t idKind);
+
+// Every table in table-kind order, "Overlap" included (with Access::None).
+std::span<const TableDesc> AllTables();
+
+// The table with this name: exact, or ignoring letter case and spaces
+// ("idmaster" finds "ID Master"). Null when none matches.
+const TableDesc* FindTable(std::string_view name);
+
+const TableDesc& TableByKind(std::uint16_t kind);
+
+// The field of this name in the table, or null.
+const FieldDesc* FindField(const TableDesc& table, std::string_view name);
+
+// Whether the table has the identifier column of the kind.
+bool HasIdColumn(const TableDesc& table, std::uint16_t idKind);
+
+const char* TypeName(FieldType type);
+
+// The counters row as the tool holds it; "ID Master" has no record type in
+// the host interface, so the tool lays it out itself.
+#pragma pack(push, 1)
+struct CounterRow {
+    std::int32_t lCpuID;
+    std::int32_t lUnitID;
+    std::int32_t lDriveID;
+};
+#pragma pack(pop)
+
+}  // namespace netdb

@@ -1,0 +1,73 @@
+#include "TextTable.h"
+
+#include <algorithm>
+
+namespace netdb {
+namespace {
+
+// Display width in code points (UTF-8 continuation bytes do not count).
+std::size_t Width(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PrintLine(std::ostream& out, const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
+               const std::vector<bool>& numeric) {
+    std::string line;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::string pad(widths[c] - Width(cells[c]), ' ');
+        if (c) line += "  ";
+        line += numeric[c] ? pad + cells[c] : cells[c] + pad;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out << line << '\n';
+}
+
+}  // namespace
+
+TextTable ToTextTable(const Rows& rows) {
+    TextTable table;
+    for (const FieldDesc& f : rows.table->fields) {
+        table.headers.emplace_back(f.name);
+        table.numeric.push_back(f.type != FieldType::Text);
+    }
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        std::vector<std::string> cells;
+        for (const FieldDesc& f : rows.table->fields) cells.push_back(FieldToText(f, rows.at(i)));
+        table.rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
+void PrintAligned(std::ostream& out, const TextTable& table) {
+    std::vector<std::size_t> widths;
+    for (const std::string& h : table.headers) widths.push_back(Width(h));
+    for (const auto& row : table.rows)
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
+    PrintLine(out, table.headers, widths, table.numeric);
+    std::vector<std::string> rule;
+    for (std::size_t w : widths) rule.emplace_back(w, '-');
+    PrintLine(out, rule, widths, table.numeric);
+    for (const auto& row : table.rows) PrintLine(out, row, widths, table.numeric);
+}
+
+void PrintCsv(std::ostream& out, const TextTable& table) {
+    const auto line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c) out << (c ? "," : "") << CsvField(cells[c]);
+        out << "\r\n";
+    };
+    line(table.headers);
+    for (const auto& row : table.rows) line(row);
+}
+
+}  // namespace netdb
