@@ -55,8 +55,7 @@ bool ClearingPermitted(IsTablePassword isTablePassword, const char* presented) {
 
 std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind, char* szPassword,
                                                        std::uint16_t nIDKind, std::int32_t lID) {
-    if (!ClearingPermitted([&](char* buffer) { return IsTablePassword(nTableKind, buffer); }, szPassword))
-        return 1;
+    if (!ClearingPermitted([&](char* buffer) { return IsTablePassword(nTableKind, buffer); }, szPassword)) return 1;
 
     char tableName[varnel::kTableNameSize] = {};
     GetTableName(nTableKind, tableName);
@@ -79,26 +78,34 @@ std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind,
     if (status != 0) return status;
 
     try {
-        while (!m_pRecordset->IsEOF()) {
-            m_pRecordset->Delete();
-            m_pRecordset->MoveNext();
-        }
-        if (!IsOneRecordTable(nTableKind)) return 0;
+        status = [&]() -> std::uint32_t {
+            while (!m_pRecordset->IsEOF()) {
+                m_pRecordset->Delete();
+                m_pRecordset->MoveNext();
+            }
+            if (!IsOneRecordTable(nTableKind)) return 0;
 
-        // A one-record table keeps exactly one row: after a selective clear
-        // it is refilled only when no row is left.
-        if (!wholeTable) {
-            CloseRecordset();
-            const std::string wholeSql = varnel::records::SelectAllFrom(tableName);
-            status = OpenRecordset(wholeSql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
-            if (status != 0) return status;
-            if (!m_pRecordset->IsEOF()) return 0;
-        }
-        m_pRecordset->AddNew();
-        status = SetDefaultData(nTableKind, m_pRecordset);
-        if (status == 0) m_pRecordset->Update();
+            // A one-record table keeps exactly one row: after a selective clear
+            // it is refilled only when no row is left.
+            if (!wholeTable) {
+                status = CloseRecordset();
+                if (status != 0) return status;
+                const std::string wholeSql = varnel::records::SelectAllFrom(tableName);
+                status = OpenRecordset(wholeSql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+                if (status != 0) return status;
+                if (!m_pRecordset->IsEOF()) return 0;
+            }
+            m_pRecordset->AddNew();
+            status = SetDefaultData(nTableKind, m_pRecordset);
+            if (status == 0) m_pRecordset->Update();
+            return status;
+        }();
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    // The write transaction commits when the recordset closes; a failed
+    // commit is this call's failure, never a success.
+    const std::uint32_t closed = CloseRecordset();
+    CloseDataBase();
+    return status != 0 ? status : closed;
 }

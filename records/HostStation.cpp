@@ -70,5 +70,9 @@ std::uint32_t GCVarnelShareDBHandler::ChangeHostStation(std::int32_t lCpuID) {
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    // The write transaction commits when the recordset closes; a failed
+    // commit is this call's failure, never a success.
+    const std::uint32_t closed = CloseRecordset();
+    CloseDataBase();
+    return status != 0 ? status : closed;
 }

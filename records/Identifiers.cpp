@@ -37,30 +37,37 @@ std::uint32_t GCVarnelShareDBHandler::GetNewID(std::uint16_t nIDKind, std::int32
     if (status != 0) return status;
 
     try {
-        m_pRecordset->Requery();
+        status = [&]() -> std::uint32_t {
+            m_pRecordset->Requery();
 
-        // The counter column carries the identifier kind's name.
-        char idName[varnel::kIDNameSize] = {};
-        GetIDName(nIDKind, idName);
-        _STFIELDDATA counter{};
-        std::int32_t position = 0;
-        if (!GetFieldData(varnel::kTableIDMaster, idName, &counter, &position)) return 1;
+            // The counter column carries the identifier kind's name.
+            char idName[varnel::kIDNameSize] = {};
+            GetIDName(nIDKind, idName);
+            _STFIELDDATA counter{};
+            std::int32_t position = 0;
+            if (!GetFieldData(varnel::kTableIDMaster, idName, &counter, &position)) return 1;
 
-        status = GetDataFromField(varnel::kTableIDMaster, counter.eFieldID, plID, m_pRecordset);
-        if (status != 0) return status;
+            status = GetDataFromField(varnel::kTableIDMaster, counter.eFieldID, plID, m_pRecordset);
+            if (status != 0) return status;
 
-        const std::int64_t next = static_cast<std::int64_t>(*plID) + lNumber;
-        if (next > std::numeric_limits<std::int32_t>::max() || next < std::numeric_limits<std::int32_t>::min())
-            return static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
-        std::int32_t nextValue = static_cast<std::int32_t>(next);
+            const std::int64_t next = static_cast<std::int64_t>(*plID) + lNumber;
+            if (next > std::numeric_limits<std::int32_t>::max() || next < std::numeric_limits<std::int32_t>::min())
+                return static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
+            std::int32_t nextValue = static_cast<std::int32_t>(next);
 
-        m_pRecordset->Edit();
-        status = SetDataToField(varnel::kTableIDMaster, counter.eFieldID, &nextValue, m_pRecordset);
-        if (status == 0) m_pRecordset->Update();
+            m_pRecordset->Edit();
+            status = SetDataToField(varnel::kTableIDMaster, counter.eFieldID, &nextValue, m_pRecordset);
+            if (status == 0) m_pRecordset->Update();
+            return status;
+        }();
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    // The write transaction commits when the recordset closes; a failed
+    // commit is this call's failure, never a success.
+    const std::uint32_t closed = CloseRecordset();
+    CloseDataBase();
+    return status != 0 ? status : closed;
 }
 
 std::uint32_t GCVarnelShareDBHandler::GetAllID(std::uint16_t nIDKind, std::int32_t* plID, std::int32_t* plCount) {

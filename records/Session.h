@@ -8,6 +8,8 @@
 
 #include <VarnelDao/CDaoException.h>
 
+#include "storage/Status.h"
+
 namespace varnel::records {
 
 // Runs a cleanup when the scope ends (return or exception).
@@ -24,8 +26,6 @@ private:
 };
 
 // The status of a caught engine error: its Jet error number.
-inline std::uint32_t EngineStatus(const CDaoException& e) {
-    return static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
-}
+inline std::uint32_t EngineStatus(const CDaoException& e) { return varnel::StatusOf(e); }
 
 }  // namespace varnel::records

@@ -59,7 +59,9 @@ inline std::string OrderBy(std::string_view table, std::string_view field, bool 
 }
 
 // A Boolean literal: "True" for any nonzero value, else "False".
-inline std::string BooleanLiteral(std::int32_t value) { return value != 0 ? "True" : "False"; }
+inline std::string BooleanLiteral(std::int32_t value) {
+    return value != 0 ? "True" : "False";
+}
 
 // A text literal: the text in double quotes, each inner double quote doubled.
 inline std::string TextLiteral(std::string_view text) {

@@ -26,38 +26,39 @@ constexpr std::int32_t kSortDescending = 2;
 // catalogue type says. False when the type has no literal form.
 bool SelectionLiteral(const _STFIELDDATA& field, const void* value, std::string& literal) {
     switch (field.nFieldType) {
-    case varnel::kFieldTypeLong: {
-        std::int32_t number = 0;
-        std::memcpy(&number, value, sizeof number);
-        literal = std::to_string(number);
-        return true;
-    }
-    case varnel::kFieldTypeInteger: {
-        // The column holds the member's 16 bits as a signed value; comparing
-        // with that value selects exactly the rows written from such a member.
-        std::int16_t number = 0;
-        std::memcpy(&number, value, sizeof number);
-        literal = std::to_string(number);
-        return true;
-    }
-    case varnel::kFieldTypeBoolean: {
-        std::int32_t flag = 0;
-        std::memcpy(&flag, value, sizeof flag);
-        literal = varnel::records::BooleanLiteral(flag);
-        return true;
-    }
-    case varnel::kFieldTypeText:
-        literal = varnel::records::TextLiteral(static_cast<const char*>(value));
-        return true;
-    default:
-        return false;
+        case varnel::kFieldTypeLong: {
+            std::int32_t number = 0;
+            std::memcpy(&number, value, sizeof number);
+            literal = std::to_string(number);
+            return true;
+        }
+        case varnel::kFieldTypeInteger: {
+            // The 16 bits are taken as unsigned (0 to 65535), as hosts compose it;
+            // all bits set thus compares with 65535, which no signed 16-bit
+            // column value equals.
+            std::uint16_t number = 0;
+            std::memcpy(&number, value, sizeof number);
+            literal = std::to_string(number);
+            return true;
+        }
+        case varnel::kFieldTypeBoolean: {
+            std::int32_t flag = 0;
+            std::memcpy(&flag, value, sizeof flag);
+            literal = varnel::records::BooleanLiteral(flag);
+            return true;
+        }
+        case varnel::kFieldTypeText:
+            literal = varnel::records::TextLiteral(static_cast<const char*>(value));
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, std::uint16_t nIDKind,
-                                                     std::int32_t lID, void* pData, std::int32_t* plCount) {
+std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID,
+                                                     void* pData, std::int32_t* plCount) {
     // A kind outside the identifier-kind table names its field directly.
     _FieldID eField = static_cast<_FieldID>(nIDKind);
     if (!GetFeildIDOfID(nIDKind, &eField)) {
@@ -65,15 +66,14 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, s
         // (reading the number as a string would run past its four bytes).
         _STFIELDDATA field{};
         std::int32_t position = 0;
-        if (GetFieldData(nTableKind, eField, &field, &position) && field.nFieldType == varnel::kFieldTypeText)
-            return 1;
+        if (GetFieldData(nTableKind, eField, &field, &position) && field.nFieldType == varnel::kFieldTypeText) return 1;
     }
     return GetShareDBDataEx(nTableKind, eField, &lID, kSortNone, static_cast<_FieldID>(0), pData, plCount);
 }
 
 std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind, _FieldID eSelectField,
-                                                       void* pSelectValue, std::int32_t lSortOrder,
-                                                       _FieldID eSortField, void* pData, std::int32_t* plCount) {
+                                                       void* pSelectValue, std::int32_t lSortOrder, _FieldID eSortField,
+                                                       void* pData, std::int32_t* plCount) {
     char tableName[varnel::kTableNameSize] = {};
     GetTableName(nTableKind, tableName);
 

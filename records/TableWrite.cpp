@@ -21,15 +21,15 @@ namespace {
 // doing so would add empty rows or edit a row without change.
 bool HasRecordType(std::uint16_t tableKind) {
     switch (tableKind) {
-    case varnel::kTableStation:
-    case varnel::kTableUnit:
-    case varnel::kTableDrive:
-    case varnel::kTableFile:
-    case varnel::kTableCnct:
-    case varnel::kTableHost:
-        return true;
-    default:
-        return false;
+        case varnel::kTableStation:
+        case varnel::kTableUnit:
+        case varnel::kTableDrive:
+        case varnel::kTableFile:
+        case varnel::kTableCnct:
+        case varnel::kTableHost:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -67,5 +67,9 @@ std::uint32_t GCVarnelShareDBHandler::SetShareDBData(std::uint16_t nTableKind, v
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    // The write transaction commits when the recordset closes; a failed
+    // commit is this call's failure, never a success.
+    const std::uint32_t closed = CloseRecordset();
+    CloseDataBase();
+    return status != 0 ? status : closed;
 }

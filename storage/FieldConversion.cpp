@@ -70,7 +70,8 @@ void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* p
         if (width == 0) break;
         // A stored text longer than the member allows (only in a file this
         // library did not write) is cut so that the NUL still fits.
-        const std::string& text = value.vt == VT_BSTR ? value.strVal : std::string();
+        static const std::string noText;
+        const std::string& text = value.vt == VT_BSTR ? value.strVal : noText;
         const std::size_t length = std::min(strnlen(text.c_str(), text.size()), width - 1);
         auto* target = static_cast<char*>(pData);
         std::memcpy(target, text.data(), length);

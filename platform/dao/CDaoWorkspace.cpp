@@ -28,7 +28,7 @@ std::int32_t TargetVersion(int options, std::int32_t sourceVersion) {
 // Writes a compacted copy of `source` into the empty file `target`, with the
 // locale and version given, and makes it durable.
 void CompactInto(const std::string& source, const std::string& target, const char* locale, int options) {
-    auto from = dao::Connection::OpenExisting(source, true);
+    auto from = dao::Connection::OpenSource(source);
     const std::int32_t version = TargetVersion(options, from->version());
     const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : from->locale();
     {
@@ -83,7 +83,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     }
     // Copy every page under the destination's own locks: connections that
     // have it open keep a valid file and see the old content or the new.
-    auto copy = dao::Connection::OpenExisting(temp.path(), true);
+    auto copy = dao::Connection::OpenSource(temp.path());
     sqlite3_backup* backup = sqlite3_backup_init(target->handle(), "main", copy->handle(), "main");
     if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target->handle()), to);
     const int stepped = sqlite3_backup_step(backup, -1);

@@ -45,27 +45,35 @@ std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool re
     auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
     if (rc != SQLITE_OK) ThrowSqlite(rc, path);
     sqlite3_extended_result_codes(db, 1);
+    // Set before the first read: even checking the file's marks waits for a
+    // writer that is committing.
+    sqlite3_busy_timeout(db, Settings::FromEnvironment().busyTimeoutMs);
     return c;
 }
 
-void Connection::ApplySettings(bool writable) {
+void Connection::ApplySettings(Access access) {
     const Settings settings = Settings::FromEnvironment();
-    sqlite3_busy_timeout(handle(), settings.busyTimeoutMs);
-    if (writable && !readOnly()) {
+    if (access == Access::Write && !readOnly()) {
         Statement mode(handle(), settings.journalModeSql);
         mode.Run();
-    } else {
+    } else if (access == Access::Read) {
         Exec("PRAGMA query_only=1");
     }
     Exec(settings.synchronousSql);
 }
 
 std::unique_ptr<Connection> Connection::OpenExisting(const std::string& path, bool readOnly) {
+    return Open(path, readOnly ? Access::Read : Access::Write);
+}
+
+std::unique_ptr<Connection> Connection::OpenSource(const std::string& path) { return Open(path, Access::Copy); }
+
+std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
-    auto c = OpenRaw(path, readOnly);
+    auto c = OpenRaw(path, access != Access::Write);
     try {
         c->VerifyOurs();
-        c->ApplySettings(!readOnly);
+        c->ApplySettings(access);
     } catch (const CDaoException& e) {
         // Name the file in the message, as Jet does.
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
@@ -94,7 +102,7 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
     ::close(fd);
     try {
         auto c = OpenRaw(path, false);
-        c->ApplySettings(true);
+        c->ApplySettings(Access::Write);
         c->Exec("BEGIN IMMEDIATE");
         c->Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
         c->Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
@@ -108,7 +116,20 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
     }
 }
 
+Connection::ReadScope::ReadScope(Connection& connection)
+    : m_connection(connection), m_began(sqlite3_get_autocommit(connection.handle()) != 0) {
+    if (m_began) connection.Exec("BEGIN");
+}
+
+Connection::ReadScope::~ReadScope() {
+    // Ends a transaction that only read: nothing to lose, so no error to report.
+    if (m_began && sqlite3_get_autocommit(m_connection.handle()) == 0) {
+        sqlite3_exec(m_connection.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+}
+
 void Connection::VerifyOurs() {
+    ReadScope scope(*this);
     std::int64_t applicationId = 0;
     std::int64_t revision = 0;
     {

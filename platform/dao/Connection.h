@@ -35,6 +35,10 @@ public:
     static std::unique_ptr<Connection> CreateNew(const std::string& path, const std::string& locale,
                                                  std::int32_t version);
 
+    // Opens a database of ours as the source of a copy (VACUUM INTO): the
+    // engine refuses writes, and nothing of the file's mode is changed.
+    static std::unique_ptr<Connection> OpenSource(const std::string& path);
+
     // Opens `path` only if it is a database of ours; nullptr otherwise (also
     // when it is missing). Used to decide how a destination is replaced.
     static std::unique_ptr<Connection> TryOpenOurs(const std::string& path);
@@ -80,6 +84,21 @@ public:
     // is rolled back and the mapped error thrown.
     void EndWrite();
 
+    // Reads of the scope share one read transaction (one lock and one check
+    // of the file header instead of one per statement) when no transaction
+    // is open yet; otherwise the scope joins the one that is.
+    class ReadScope {
+    public:
+        explicit ReadScope(Connection& connection);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Connection& m_connection;
+        bool m_began;
+    };
+
     // Recordsets open on this connection, closed with it.
     void Attach(RecordsetImpl* recordset);
     void Detach(RecordsetImpl* recordset) noexcept;
@@ -90,8 +109,11 @@ private:
         void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
     };
 
+    enum class Access { Read, Write, Copy };
+    static std::unique_ptr<Connection> Open(const std::string& path, Access access);
     static std::unique_ptr<Connection> OpenRaw(const std::string& path, bool readOnly);
-    void ApplySettings(bool writable);
+    // Journal mode (writers only), query_only (readers), synchronous.
+    void ApplySettings(Access access);
     // Reads the file's marks and properties; throws 3343 / 3049.
     void VerifyOurs();
     void LoadProperties();

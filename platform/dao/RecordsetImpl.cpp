@@ -16,10 +16,6 @@ constexpr int kKnownOptions = kReadOnly | kInconsistent | kSeeChanges;
 RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* jetSql, int options) {
     if (openType != kOpenDynaset && openType != kOpenSnapshot) ThrowJetError(jet::kInvalidArgument);
     if ((options & ~kKnownOptions) != 0) ThrowJetError(jet::kInvalidArgument);
-    m_translation = sql::Translate(jetSql != nullptr ? jetSql : "", [&connection](std::string_view name) {
-        return connection.FindTable(name);
-    });
-    m_table = m_translation.table;
     m_snapshot = openType == kOpenSnapshot;
     m_readOnly = (options & kReadOnly) != 0 || connection.readOnly();
     if (!m_snapshot && !m_readOnly) {
@@ -30,6 +26,13 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
     }
     m_connection = &connection;
     try {
+        // Otherwise the rows are read in one read transaction: a consistent
+        // snapshot of the file.
+        Connection::ReadScope scope(connection);
+        m_translation = sql::Translate(jetSql != nullptr ? jetSql : "", [&connection](std::string_view name) {
+            return connection.FindTable(name);
+        });
+        m_table = m_translation.table;
         Load();
     } catch (...) {
         CloseQuietly();
@@ -124,6 +127,7 @@ void RecordsetImpl::Discard() noexcept {
 void RecordsetImpl::Requery() {
     RequireOpen();
     Discard();
+    Connection::ReadScope scope(*m_connection);
     Load();
 }
 

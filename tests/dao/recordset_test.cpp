@@ -145,13 +145,14 @@ TEST_F(Recordset, CloseAndMovesDiscardAnUnfinishedRow) {
     struct Case {
         const char* what;
         std::function<void(CDaoRecordset&)> leave;
+        bool stillOpen;
     };
     const Case cases[] = {
-        {"add, close", [](CDaoRecordset& rs) { rs.Close(); }},
-        {"add, move", [](CDaoRecordset& rs) { rs.MoveNext(); }},
-        {"add, requery", [](CDaoRecordset& rs) { rs.Requery(); }},
-        {"add, cancel", [](CDaoRecordset& rs) { rs.CancelUpdate(); }},
-        {"add, destroy", [](CDaoRecordset&) {}},
+        {"add, close", [](CDaoRecordset& rs) { rs.Close(); }, false},
+        {"add, move", [](CDaoRecordset& rs) { rs.MoveNext(); }, true},
+        {"add, requery", [](CDaoRecordset& rs) { rs.Requery(); }, true},
+        {"add, cancel", [](CDaoRecordset& rs) { rs.CancelUpdate(); }, true},
+        {"add, destroy", [](CDaoRecordset&) {}, false},
     };
     for (const Case& c : cases) {
         {
@@ -160,10 +161,11 @@ TEST_F(Recordset, CloseAndMovesDiscardAnUnfinishedRow) {
             rs.AddNew();
             rs.SetFieldValue(kCpuId, COleVariant(std::int32_t(77)));
             c.leave(rs);
-            if (rs.IsOpen()) {
+            EXPECT_EQ(rs.IsOpen(), c.stillOpen || c.what == std::string("add, destroy")) << c.what;
+            if (c.stillOpen) {
                 EXPECT_EQ(JetCode([&] { rs.Update(); }), 3020) << c.what;
+                rs.Close();
             }
-            rs.Close();
         }
         EXPECT_EQ(CpuIds(m_db), (std::vector<std::int32_t>{1, 2, 3, 4, 5})) << c.what;
     }
@@ -217,7 +219,7 @@ TEST_F(Recordset, AddedRowsJoinTheEndOfTheWalk) {
     EXPECT_EQ(all.GetFieldValue(kCpuId).lVal, 1) << "the current row stays current";
     std::vector<std::int32_t> walked;
     for (; !all.IsEOF(); all.MoveNext()) walked.push_back(all.GetFieldValue(kCpuId).lVal);
-    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 42, 6})) << "the walk holds the rows of the file";
 }
 
 TEST_F(Recordset, RequeryRerunsAndStandsOnTheFirstRow) {

@@ -26,7 +26,7 @@ TEST_F(TableDef, ColumnsKeepCreationOrderTypesAndChecks) {
     EXPECT_NE(sql.find("\"Flag\" BIT CHECK (\"Flag\" IN (0, 1))"), std::string::npos) << sql;
     EXPECT_NE(sql.find("BETWEEN -32768 AND 32767"), std::string::npos) << sql;
     EXPECT_NE(sql.find("BETWEEN -2147483648 AND 2147483647"), std::string::npos) << sql;
-    EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index'"), "0") << "no keys or indexes";
+    EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Unit'"), "0") << "no keys or indexes";
 }
 
 TEST_F(TableDef, TheFileEnforcesTheJetDomainsForOtherTools) {

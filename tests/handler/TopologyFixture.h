@@ -68,6 +68,13 @@ protected:
     void RemoveDatabaseFile() { ASSERT_TRUE(std::filesystem::remove(DatabasePath())); }
 };
 
+// A packed member as a plain value: the test macros bind references, and
+// a reference to a packed member may be misaligned.
+template <typename T>
+constexpr T Field(T value) {
+    return value;
+}
+
 // Whole-record equality, byte for byte (the records are packed).
 template <typename Record>
 bool SameRecord(const Record& a, const Record& b) {

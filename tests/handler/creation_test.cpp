@@ -170,7 +170,7 @@ TEST_P(CreationOverExisting, ExistingFileIsLeftByteForByteAndTheSelectorUnchange
     EXPECT_EQ(Peer::database(handler), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CreationOverExisting,
+INSTANTIATE_TEST_SUITE_P(Creation, CreationOverExisting,
                          ::testing::Values(ExistingCase{"ShareDatabase", true}, ExistingCase{"OtherFile", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

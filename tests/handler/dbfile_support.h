@@ -41,8 +41,10 @@ struct DbFileTag {};
 template <>
 struct GCVarnelShareDBHandlerPeer<DbFileTag> {
     // Makes the share database of `h` with every table of the catalogue, but
-    // with the sort order `locale` instead of the general one.
+    // with the sort order `locale` instead of the general one. Selects kind 0
+    // in the quessor of `h`, whose catalogue lookups go by the selection.
     static void CreateWithLocale(GCVarnelShareDBHandler& h, const std::string& path, const char* locale) {
+        ASSERT_EQ(h.OpenShareDataBase(varnel::kDBNetworkInformation, 0), 0u);
         auto database = std::make_unique<CDaoDatabase>(nullptr);
         database->Create(path.c_str(), locale, dao::kVersion30);
         h.m_pDataBase = database.release();

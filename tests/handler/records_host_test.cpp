@@ -37,9 +37,7 @@ TEST_F(RecordsHostTest, NullReadsAsZero) {
 }
 
 TEST_F(RecordsHostTest, MissingRowOrFileIsAnEngineError) {
-    Direct("SELECT * FROM [Host]", [](CDaoRecordset& rs) {
-        rs.Delete();
-    });
+    Direct("SELECT * FROM [Host]", [](CDaoRecordset& rs) { rs.Delete(); });
     const std::uint32_t status = api().ChangeHostStation(7);
     EXPECT_NE(status, 0u);
     EXPECT_NE(status, 1u);

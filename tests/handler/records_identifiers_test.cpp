@@ -39,7 +39,7 @@ TEST_F(RecordsIdentifiersTest, CountersStartAtOneAndAdvanceByTheNumber) {
     EXPECT_EQ(Draw(1, 3), 1);  // units 1, 2, 3
     EXPECT_EQ(Counter(1), 4);
     EXPECT_EQ(Counter(0), 3);
-    EXPECT_EQ(Counter(2), 1);  // each kind has its own counter
+    EXPECT_EQ(Counter(2), 1);   // each kind has its own counter
     EXPECT_EQ(Draw(1, -2), 4);  // a negative number moves the counter back
     EXPECT_EQ(Counter(1), 2);
 }
@@ -163,7 +163,10 @@ TEST_F(RecordsIdentifiersTest, ProcessesSharingTheFileNeverDrawTheSameIdentifier
                 }
                 std::fprintf(f, "%d\n", id);
             }
-            if (f == nullptr) rc = 5; else std::fclose(f);
+            if (f == nullptr)
+                rc = 5;
+            else
+                std::fclose(f);
             child.Terminate();
             _exit(rc);
         }

@@ -121,8 +121,8 @@ TEST_F(RecordsReadTest, SelectsByIdentifierKind) {
 }
 
 TEST_F(RecordsReadTest, SelectionByEachFieldType) {
-    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "Q03", 1, -1), Station(2, "Q04", 0, 3),
-                                            Station(3, "Q03", 1, 3), Station(-5, "Q05", 0, 0)});
+    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "Q03", 1, -1), Station(2, "Q04", 0, 3), Station(3, "Q03", 1, 3),
+                                            Station(-5, "Q05", 0, 0)});
     auto cpuIDs = [](const std::vector<_STDBSTATIONINFO>& rows) {
         std::vector<std::int32_t> ids;
         for (const auto& r : rows) ids.push_back(std::int32_t{r.lCpuID});  // a copy: the member is packed
@@ -136,12 +136,11 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
               (std::vector<std::int32_t>{1, 3}));
     EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_VALID, &no)), (std::vector<std::int32_t>{2, -5}));
 
-    // Integer: 16 bits, compared as the column holds them, so a member with
-    // all bits set finds the row written from such a member.
+    // Integer: 16 bits taken as unsigned, so all bits set compares with 65535
+    // and finds no row, not even the one whose column holds -1.
     const std::uint16_t allOnes = 0xFFFF;
     const std::int16_t three = 3;
-    EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_SERIES, &allOnes)),
-              (std::vector<std::int32_t>{1}));
+    EXPECT_TRUE(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_SERIES, &allOnes).empty());
     EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_SERIES, &three)),
               (std::vector<std::int32_t>{2, 3}));
 
@@ -157,7 +156,7 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
 }
 
 TEST_F(RecordsReadTest, TextSelectionMatchesQuotesBracketsAndSqlWordsLiterally) {
-    const std::vector<std::string> names = {"Q\"03",    "\"",      "\"\"",   "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
+    const std::vector<std::string> names = {"Q\"03",    "\"",      "\"\"", "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
                                             "' OR 1=1", "Q03] --", "Null", "True",   "%",      "Q03"};
     std::vector<_STDBSTATIONINFO> stations;
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -76,7 +76,7 @@ TEST_P(StorageDatabasePathLength, PathThatDoesNotFitLeavesTheBufferEmptyAndNever
     EXPECT_EQ(PathOf(0), GetParam().fits ? folder + "/" + kName : std::string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, StorageDatabasePathLength,
+INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabasePathLength,
                          ::testing::Values(LengthCase{276, true}, LengthCase{277, false}, LengthCase{299, false},
                                            LengthCase{1000, false}));
 
@@ -114,7 +114,7 @@ TEST_P(StorageDatabaseReadOnly, AnyNonzeroFlagOpensReadOnly) {
     EXPECT_EQ(Peer::database(handler), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, StorageDatabaseReadOnly,
+INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabaseReadOnly,
                          ::testing::Values(ReadOnlyCase{0, false}, ReadOnlyCase{1, true}, ReadOnlyCase{2, true},
                                            ReadOnlyCase{0xFFFF, true}));
 
@@ -198,7 +198,7 @@ TEST_P(StorageDatabaseBadSql, FailedRecordsetOpenLeavesItNullAndTheDatabaseOpen)
     EXPECT_TRUE(Peer::database(handler)->IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, StorageDatabaseBadSql,
+INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabaseBadSql,
                          ::testing::Values(BadSqlCase{"Select * From [No Such Table]", dao::jet::kTableNotFound},
                                            BadSqlCase{"Select * Frm [Unit]", 0}));
 

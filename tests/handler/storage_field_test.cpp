@@ -143,7 +143,7 @@ TEST_P(StorageFieldRoundTrip, WrittenValueReadsBackAsTheCatalogueTypeSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, StorageFieldRoundTrip,
+    StorageField, StorageFieldRoundTrip,
     ::testing::Values(
         RoundTripCase{"BooleanLowHalfZeroIsFalse", kTableStation, FIELD_VALID, Int32(0x7FFF0000),
                       Int32(0x7FFF0000), Int32(0)},
@@ -277,7 +277,7 @@ TEST_P(StorageFieldSameRefused, RefusedValueChangesNoRow) {
     for (; !rs.IsEOF(); rs.MoveNext()) EXPECT_EQ(Read(kTableStation, FIELD_CPU_TYPE_NAME, 20), Filled(20));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StorageFieldSameRefused,
+INSTANTIATE_TEST_SUITE_P(StorageField, StorageFieldSameRefused,
                          ::testing::Values(RefusedCase{"TextWithoutNul", FIELD_CPU_TYPE_NAME, Bytes(20, 'x'),
                                                        kFieldTooSmall},
                                            RefusedCase{"FieldTheTableLacks", FIELD_IP_ADDRESS, Text("", 100), 1}),

@@ -227,7 +227,7 @@ TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueO
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, StorageRecordsLayout,
+    StorageRecords, StorageRecordsLayout,
     ::testing::Values(
         LayoutCase{kTableStation, 58, 1, 58, Peer::GetTyped<_STDBSTATIONINFO>, Peer::SetTyped<_STDBSTATIONINFO>},
         LayoutCase{kTableUnit, 60, 2, 120, Peer::GetTyped<_STDBUNITINFO>, Peer::SetTyped<_STDBUNITINFO>},
@@ -304,7 +304,7 @@ TEST_P(StorageRecordsNoRecordType, DispatchersDoNothingForTablesWithoutARecordTy
     EXPECT_EQ(array, Bytes(512, 0xCC));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StorageRecordsNoRecordType,
+INSTANTIATE_TEST_SUITE_P(StorageRecords, StorageRecordsNoRecordType,
                          ::testing::Values(kTableOverlap, kTableIDMaster, std::uint16_t{8}, kNoKind));
 
 TEST_F(StorageRecordsTest, WithNothingSelectedAReadGivesAZeroRecordAndAWriteSetsNothing) {

@@ -30,16 +30,16 @@ protected:
 
 TEST_F(TopologyBulk, KeyMinusOneWritesEveryRow) {
     ASSERT_EQ(api().SetDataToLimitInUnit(-1, 1), 0u);
-    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(unit.lLimit, 1);
+    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(Field(unit.lLimit), 1);
     ASSERT_EQ(api().SetDataToLimitInUnit(-1, 0), 0u);
-    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(unit.lLimit, 0);
+    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(Field(unit.lLimit), 0);
 
     ASSERT_EQ(api().SetDataToAllStationNumberInUnit(-1, -1), 0u);
-    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(unit.lAllStationNumber, -1);
+    for (const auto& unit : UnitsOfCpu(1)) EXPECT_EQ(Field(unit.lAllStationNumber), -1);
 
     ASSERT_EQ(api().SetDataToRlyUnitIDInStation(-1, 12), 0u);
-    EXPECT_EQ(StationOf(3).lRelayUnitID, 12);
-    EXPECT_EQ(StationOf(4).lRelayUnitID, 12);
+    EXPECT_EQ(Field(StationOf(3).lRelayUnitID), 12);
+    EXPECT_EQ(Field(StationOf(4).lRelayUnitID), 12);
     EXPECT_TRUE(BulkPeer::EngineObjectsClosed(handler));
 }
 
@@ -55,8 +55,8 @@ TEST_F(TopologyBulk, OneKeyChangesOnlyThatFieldOfThatRow) {
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(SameRecord(after[i], expected[i])) << "unit " << i;
 
     ASSERT_EQ(api().SetDataToRlyUnitIDInStation(3, -1), 0u);
-    EXPECT_EQ(StationOf(3).lRelayUnitID, -1);
-    EXPECT_EQ(StationOf(4).lRelayUnitID, 7);
+    EXPECT_EQ(Field(StationOf(3).lRelayUnitID), -1);
+    EXPECT_EQ(Field(StationOf(4).lRelayUnitID), 7);
 }
 
 // A key no row carries: the engine's "no current record", nothing written,
@@ -90,8 +90,8 @@ TEST_F(TopologyBulk, SeveralRowsWithTheKeyChangeOnlyTheFirstStored) {
     ASSERT_EQ(api().SetDataToLimitInUnit(20, 1), 0u);
     const auto units = UnitsOfCpu(2);
     ASSERT_EQ(units.size(), 2u);
-    EXPECT_EQ(units[0].lLimit, 1);
-    EXPECT_EQ(units[1].lLimit, 0);
+    EXPECT_EQ(Field(units[0].lLimit), 1);
+    EXPECT_EQ(Field(units[1].lLimit), 0);
 }
 
 using TopologyBulkEmpty = TopologyTest;

@@ -61,9 +61,9 @@ TEST_F(TopologyCCLink, ExistenceCheckReturnsQualifyingUnitsByUnitNumber) {
         ASSERT_EQ(api().GetCCLinkExistenceCheck(1, &count, &out.units), 0u);
         ASSERT_EQ(count, 3);
         ASSERT_NE(out.units, nullptr);
-        EXPECT_EQ(out.units[0].lUnitID, 13);
-        EXPECT_EQ(out.units[1].lUnitID, 14);
-        EXPECT_EQ(out.units[2].lUnitID, 10);
+        EXPECT_EQ(Field(out.units[0].lUnitID), 13);
+        EXPECT_EQ(Field(out.units[1].lUnitID), 14);
+        EXPECT_EQ(Field(out.units[2].lUnitID), 10);
         EXPECT_TRUE(SameRecord(out.units[2], UnitWithID(10)));
     }
 

@@ -35,9 +35,9 @@ TEST_F(TopologyZenring, ExistenceCheckReturnsUnlimitedZenringUnitsByNetwork) {
     std::int32_t count = -1;
     ASSERT_EQ(api().GetZENRINGExistenceCheck(1, &count, &out.units), 0u);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(out.units[0].lUnitID, 12);
-    EXPECT_EQ(out.units[1].lUnitID, 14);
-    EXPECT_EQ(out.units[2].lUnitID, 10);
+    EXPECT_EQ(Field(out.units[0].lUnitID), 12);
+    EXPECT_EQ(Field(out.units[1].lUnitID), 14);
+    EXPECT_EQ(Field(out.units[2].lUnitID), 10);
     EXPECT_TRUE(SameRecord(out.units[2], UnitWithID(10)));
 
     HandedOver none;

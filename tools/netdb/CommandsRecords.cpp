@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -17,6 +18,10 @@ namespace netdb {
 namespace {
 
 constexpr const char* kDatabaseName = "NetworkInformation.mdb";
+// Column layout of `tables`, the same for every table.
+constexpr std::size_t kColumnNameWidth = 26;
+constexpr std::size_t kTypeNameWidth = 7;
+constexpr std::size_t kSizeWidth = 3;
 
 const TableDesc& ReadableTable(const std::string& name) {
     const TableDesc* table = FindTable(name);
@@ -113,17 +118,13 @@ int CmdTables(const std::string& dir) {
             const std::size_t rows = ReadAll(session, table).count();
             std::cout << "  " << rows << (rows == 1 ? " row" : " rows") << '\n';
         }
-        TextTable columns;
-        for (const FieldDesc& f : table.fields)
-            columns.rows.push_back({"  " + std::string(f.name), TypeName(f.type), std::to_string(f.size)});
-        columns.headers = {"  column", "type", "size"};
-        columns.numeric = {false, false, true};
-        std::ostringstream text;
-        PrintAligned(text, columns);
-        // Drop the header and its rule: the table name above says enough.
-        std::string body = text.str();
-        for (int skip = 0; skip < 2; ++skip) body.erase(0, body.find('\n') + 1);
-        std::cout << body;
+        for (const FieldDesc& f : table.fields) {
+            std::string name = f.name, type = TypeName(f.type), size = std::to_string(f.size);
+            name.resize(std::max<std::size_t>(name.size(), kColumnNameWidth), ' ');
+            type.resize(std::max<std::size_t>(type.size(), kTypeNameWidth), ' ');
+            size.insert(0, size.size() < kSizeWidth ? kSizeWidth - size.size() : 0, ' ');
+            std::cout << "  " << name << "  " << type << "  " << size << '\n';
+        }
     }
     return 0;
 }

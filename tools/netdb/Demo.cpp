@@ -158,6 +158,7 @@ void Build(Session& session) {
 }
 
 void Report(Session& session, const std::vector<Rows>& project) {
+    std::cout << "Rows read back through the services:\n";
     std::vector<_STDBSTATIONINFO> stations;
     std::vector<_STDBUNITINFO> units;
     for (const Rows& rows : project) {
@@ -209,6 +210,9 @@ void Report(Session& session, const std::vector<Rows>& project) {
                               << " (unit " << e.unit.lUnitID << ")\n";
             }
         }
+        for (const auto& u : units)
+            if (u.lCpuID == s.lCpuID && u.lLinkType == kCCLink && u.lStationType == kCCLinkMasterType && u.lLimit != 0)
+                std::cout << "  " << Name(s) << ": unit " << u.lUnitID << " left out (Limit " << u.lLimit << ")\n";
     }
 
     std::cout << "\nCPUs reached through each unit (relay):\n";

@@ -27,9 +27,14 @@ constexpr const char* kCCLinkColor = "#c8322d";
 constexpr const char* kOtherColor = "#777777";
 constexpr const char* kInstallHint = "install graphviz (apt-get install graphviz)";
 
+// A DOT string: quotes and backslashes escaped, line breaks written as \n.
 std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
@@ -73,18 +78,36 @@ std::string BuildDot(const std::vector<Rows>& project) {
         if (u.lNetworkNumber != kNotNetworked) network[u.lNetworkNumber].push_back(&u);
     }
 
-    // Where each CPU is drawn: a network number, or kNotNetworked for the top level.
-    std::map<std::int32_t, std::int32_t> cpuPlace;
+    // Where each node is drawn: a cluster key, or "" for the top level.
+    // Networked units go to their network's cluster; a CPU whose networked
+    // units are all on one network joins it. A non-networked unit that
+    // relays stations heads a cluster of its own (a CC-Link line, say) that
+    // takes in the un-networked CPUs reached through it.
+    const auto netKey = [](std::int32_t number) { return "net " + std::to_string(number); };
+    const auto lineKey = [](std::int32_t unit) { return "line " + std::to_string(unit); };
+    std::map<std::int32_t, std::string> cpuPlace, unitPlace;
+    std::set<std::int32_t> relayingUnits;
+    for (const auto& s : stations)
+        if (unitById.count(s.lRelayUnitID)) relayingUnits.insert(s.lRelayUnitID);
+    for (const auto& u : units) {
+        if (u.lNetworkNumber != kNotNetworked)
+            unitPlace[u.lUnitID] = netKey(u.lNetworkNumber);
+        else if (relayingUnits.count(u.lUnitID))
+            unitPlace[u.lUnitID] = lineKey(u.lUnitID);
+    }
     for (const auto& s : stations) {
         std::set<std::int32_t> nets;
         for (const auto* u : unitsOfCpu[s.lCpuID])
             if (u->lNetworkNumber != kNotNetworked) nets.insert(u->lNetworkNumber);
-        std::int32_t place = kNotNetworked;
+        std::string place;
         if (nets.size() == 1) {
-            place = *nets.begin();
+            place = netKey(*nets.begin());
         } else if (nets.empty()) {
             auto relay = unitById.find(s.lRelayUnitID);
-            if (relay != unitById.end()) place = relay->second->lNetworkNumber;
+            if (relay != unitById.end()) place = unitPlace[relay->first];
+            // Its own un-networked units stay beside it.
+            for (const auto* u : unitsOfCpu[s.lCpuID])
+                if (!unitPlace.count(u->lUnitID)) unitPlace[u->lUnitID] = place;
         }
         cpuPlace[s.lCpuID] = place;
     }
@@ -100,13 +123,14 @@ std::string BuildDot(const std::vector<Rows>& project) {
     const auto unitLine = [&](const _STDBUNITINFO& u, const char* indent) {
         std::string label = "unit " + std::to_string(u.lUnitID) + "\n" + LinkName(u.lLinkType) + " st " +
                             std::to_string(u.lStationNumber);
+        // A unit with a Limit is taken out of the existence checks: drawn dashed.
+        if (u.lLimit != 0) label += "\nLimit " + std::to_string(u.lLimit);
         dot << indent << UnitNode(u.lUnitID) << " [shape=ellipse, fontsize=9, color=\"" << LinkColor(u.lLinkType)
-            << "\", label=" << Quote(label) << "];\n";
+            << "\"" << (u.lLimit != 0 ? ", style=dashed" : "") << ", label=" << Quote(label) << "];\n";
     };
-    const auto unitPlace = [&](const _STDBUNITINFO& u) {
-        if (u.lNetworkNumber != kNotNetworked) return u.lNetworkNumber;
-        auto cpu = cpuPlace.find(u.lCpuID);
-        return cpu == cpuPlace.end() ? kNotNetworked : cpu->second;
+    const auto placeOf = [](const std::map<std::int32_t, std::string>& places, std::int32_t id) {
+        auto it = places.find(id);
+        return it == places.end() ? std::string{} : it->second;
     };
 
     dot << "digraph network {\n"
@@ -115,29 +139,33 @@ std::string BuildDot(const std::vector<Rows>& project) {
         << "  node [fontname=\"Helvetica\", fontsize=10];\n"
         << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
 
-    std::set<std::int32_t> places;
-    for (const auto& [number, members] : network) places.insert(number);
-    for (const auto& [cpu, place] : cpuPlace)
-        if (place != kNotNetworked) places.insert(place);
-    for (std::int32_t number : places) {
-        const auto& members = network[number];
+    const auto cluster = [&](const std::string& key, const std::string& label, const char* color) {
+        dot << "  subgraph " << Quote("cluster_" + key.substr(0, key.find(' ')) + "_" + key.substr(key.find(' ') + 1))
+            << " {\n"
+            << "    label=" << Quote(label) << "; style=rounded; color=\"" << color << "\";\n";
+        for (const auto& s : stations)
+            if (placeOf(cpuPlace, s.lCpuID) == key) cpuLine(s, "    ");
+        for (const auto& u : units)
+            if (placeOf(unitPlace, u.lUnitID) == key) unitLine(u, "    ");
+        dot << "  }\n";
+    };
+    for (const auto& [number, members] : network) {
         const bool allZenring = std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kZenring; });
         const bool allCCLink = std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kCCLink; });
-        const std::string kind = members.empty() ? "" : allZenring ? "Zenring " : allCCLink ? "CC-Link " : "";
-        const char* color = members.empty() ? kOtherColor : allZenring ? kZenringColor : allCCLink ? kCCLinkColor : kOtherColor;
-        dot << "  subgraph " << Quote("cluster_net_" + std::to_string(number)) << " {\n"
-            << "    label=" << Quote(kind + "network " + std::to_string(number)) << "; style=rounded; color=\"" << color
-            << "\";\n";
-        for (const auto& s : stations)
-            if (cpuPlace[s.lCpuID] == number) cpuLine(s, "    ");
-        for (const auto& u : units)
-            if (unitPlace(u) == number) unitLine(u, "    ");
-        dot << "  }\n";
+        const std::string kind = allZenring ? "Zenring " : allCCLink ? "CC-Link " : "";
+        cluster(netKey(number), kind + "network " + std::to_string(number),
+                allZenring ? kZenringColor : allCCLink ? kCCLinkColor : kOtherColor);
     }
-    for (const auto& s : stations)
-        if (cpuPlace[s.lCpuID] == kNotNetworked) cpuLine(s, "  ");
     for (const auto& u : units)
-        if (unitPlace(u) == kNotNetworked) unitLine(u, "  ");
+        if (placeOf(unitPlace, u.lUnitID) == lineKey(u.lUnitID))
+            cluster(lineKey(u.lUnitID),
+                    std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " +
+                        std::to_string(u.lUnitID),
+                    LinkColor(u.lLinkType));
+    for (const auto& s : stations)
+        if (placeOf(cpuPlace, s.lCpuID).empty()) cpuLine(s, "  ");
+    for (const auto& u : units)
+        if (placeOf(unitPlace, u.lUnitID).empty()) unitLine(u, "  ");
 
     std::set<std::int32_t> known;
     for (const auto& s : stations) known.insert(s.lCpuID);

@@ -1,6 +1,7 @@
 // netdb: the share database from the shell.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -67,6 +68,24 @@ struct FilterOptions {
     }
 };
 
+// Footers are wrapped here: the help formatter prints them as they are.
+std::string Wrapped(const std::string& text, std::size_t width = 78) {
+    std::string out = "\n", line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + line;
+}
+
 template <typename T>
 std::optional<T> Given(const CLI::Option* option, const T& value) {
     return option->count() ? std::optional<T>(value) : std::nullopt;
@@ -120,21 +139,21 @@ int Run(int argc, char** argv) {
                       "DIR [FILE]");
         addDir(c);
         c->add_option("FILE", file, "output file; '-' or none for standard output");
-        c->footer(
-            "\nWhole tables are read through the services: Station, Unit and Drive by the identifiers GetAllID "
+        c->footer(Wrapped(
+            "Whole tables are read through the services: Station, Unit and Drive by the identifiers GetAllID "
             "lists, File rows of the listed drives, Cnct rows of the listed stations, the host station and the "
-            "identifier counters. Overlap is left out.");
+            "identifier counters. Overlap is left out."));
         commands.back().run = [&] { return CmdExport(dir, file); };
     }
     {
         auto* c = add("import", "Load a project from a JSON file made by export", "DIR FILE");
         addDir(c);
         c->add_option("FILE", file, "input file; '-' for standard input")->required();
-        c->footer(
-            "\nEvery value is checked first (field names, integer type and 32/16-bit range, Boolean 0/1, text "
+        c->footer(Wrapped(
+            "Every value is checked first (field names, integer type and 32/16-bit range, Boolean 0/1, text "
             "width); the first bad one is reported by table, row and field and nothing is written. Rows are "
             "appended to those already in DIR, as the library's writes always add rows; the host station and "
-            "the identifier counters are set from the file. A database is created when DIR has none.");
+            "the identifier counters are set from the file. A database is created when DIR has none."));
         commands.back().run = [&] { return CmdImport(dir, file); };
     }
     {
@@ -159,8 +178,8 @@ int Run(int argc, char** argv) {
         clearFilter.add(c);
         c->add_flag("--password-stdin", passwordStdin,
                     "read the guarded table's password (ID Master) from the first line of standard input");
-        c->footer("\nHost and ID Master are refilled with their defaults. The password is never taken from an "
-                  "argument and never echoed.");
+        c->footer(Wrapped("Host and ID Master are refilled with their defaults. The password is never taken "
+                          "from an argument and never echoed."));
         commands.back().run = [&] { return CmdClear(dir, table, clearFilter.get(), passwordStdin); };
     }
     {
@@ -246,6 +265,9 @@ int Run(int argc, char** argv) {
                   << "Run with --help for more information.\n";
     };
     try {
+        if (argc > 1 && argv[1][0] != '-' &&
+            std::none_of(commands.begin(), commands.end(), [&](const Command& c) { return c.app->get_name() == argv[1]; }))
+            throw UsageError(std::string("unknown command \"") + argv[1] + "\"");
         app.parse(argc, argv);
         for (const Command& c : commands)
             if (c.app->parsed()) active = &c;
