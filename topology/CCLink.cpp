@@ -55,8 +55,8 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuI
 
         std::int32_t cpu = lCpuID;
         std::int32_t units = 0;
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr,
-                                  &units);
+        status =
+            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
         if (status != 0 || units == 0) {
             *plCount = 0;
             return status;
@@ -136,8 +136,8 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t
         bool exists = false;
         std::uint32_t status = ReadFirst(
             [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone,
-                                        FIELD_UNIT_ID, data, count);
+                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
+                                        data, count);
             },
             unit, exists);
         if (status == 0 && exists) {

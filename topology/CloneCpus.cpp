@@ -46,8 +46,7 @@ bool UnitListsMatch(const Units& a, const Units& b, Same same) {
 // The result is in the order the engine delivers the candidates, the CPU
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
-std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID,
-                                                    std::int32_t* plCount) {
+std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
     // Query shapes of the search.
     auto stationOf = [this](std::int32_t cpu) {
         return [this, cpu](void* data, std::int32_t* count) mutable {
@@ -93,8 +92,8 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
         // Candidates: the stations whose type name the engine finds equal.
         auto sameType = [this, &self](void* data, std::int32_t* count) {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName,
-                                    varnel::kSortNone, FIELD_CPU_ID, data, count);
+            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName, varnel::kSortNone,
+                                    FIELD_CPU_ID, data, count);
         };
         std::int32_t candidateCount = 0;
         if (const std::uint32_t status = CountRows(sameType, candidateCount); status != 0) return status;
@@ -106,12 +105,10 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         if (const std::uint32_t status = ReadRows(sameType, candidateCount, candidates); status != 0) return status;
 
         Units own;
-        if (const std::uint32_t status = CountThenRead(unitsOf(lCpuID), own); status != 0 || own.empty())
-            return status;
+        if (const std::uint32_t status = CountThenRead(unitsOf(lCpuID), own); status != 0 || own.empty()) return status;
 
-        const bool networked = std::any_of(own.begin(), own.end(), [](const _STDBUNITINFO& u) {
-            return u.lNetworkNumber != varnel::kNetworkNone;
-        });
+        const bool networked = std::any_of(
+            own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
         if (networked) {
             for (const _STDBSTATIONINFO& candidate : candidates) {
                 if (candidate.lCpuID == lCpuID) {
@@ -148,8 +145,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
                 return status;
             if (!exists) continue;
             Units theirs;
-            if (const std::uint32_t status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs);
-                status != 0)
+            if (const std::uint32_t status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs); status != 0)
                 return status;
             if (UnitListsMatch(relayUnits, theirs, SameRelayCpuFields)) add(candidate.lCpuID);
         }

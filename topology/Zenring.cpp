@@ -37,8 +37,8 @@ std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpu
     try {
         std::int32_t cpu = lCpuID;
         std::int32_t units = 0;
-        std::uint32_t status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone,
-                                                FIELD_CPU_ID, nullptr, &units);
+        std::uint32_t status =
+            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
         if (status != 0 || units == 0) {
             *plCount = 0;
             return status;
@@ -47,8 +47,8 @@ std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpu
         *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(units);
         Rows<_STDBUNITINFO> read(units);
         std::int32_t delivered = read.capacity();
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
-                                  FIELD_NETWORK_NUMBER, read.data(), &delivered);
+        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending, FIELD_NETWORK_NUMBER,
+                                  read.data(), &delivered);
         if (status != 0 || delivered == 0) {
             *plCount = delivered;
             return status;
@@ -77,8 +77,8 @@ std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t l
         bool exists = false;
         std::uint32_t status = ReadFirst(
             [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone,
-                                        FIELD_UNIT_ID, data, count);
+                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
+                                        data, count);
             },
             unit, exists);
         if (status != 0 || !exists) return status;
@@ -128,8 +128,8 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
         bool exists = false;
         status = ReadFirst(
             [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone,
-                                        FIELD_UNIT_ID, data, count);
+                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
+                                        data, count);
             },
             unit, exists);
         if (status != 0 || !exists) return status;
@@ -164,9 +164,8 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
         }
         units.Truncate(kept);
         // The kept station numbers are distinct: the order is fully determined.
-        std::sort(units.begin(), units.end(), [](const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-            return a.lStationNumber < b.lStationNumber;
-        });
+        std::sort(units.begin(), units.end(),
+                  [](const _STDBUNITINFO& a, const _STDBUNITINFO& b) { return a.lStationNumber < b.lStationNumber; });
 
         *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(kept);
         *ppstStationInfo = NewHostArray<_STDBSTATIONINFO>(kept);

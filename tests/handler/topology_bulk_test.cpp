@@ -22,7 +22,11 @@ protected:
         TopologyTest::SetUp();
         // Units of CPU 1, stored in this order; UNIT ID -2 is an ordinary key.
         for (std::int32_t id : {7, -2, 9})
-            AddUnit({.lUnitID = id, .lCpuID = 1, .lHeadIONumber = id * 32, .lNetworkNumber = 3, .lLimit = 0,
+            AddUnit({.lUnitID = id,
+                     .lCpuID = 1,
+                     .lHeadIONumber = id * 32,
+                     .lNetworkNumber = 3,
+                     .lLimit = 0,
                      .lAllStationNumber = 8});
         for (std::int32_t cpu : {3, 4}) AddStation({.lCpuID = cpu, .szCpuTypeName = "Q06", .lRelayUnitID = 7});
     }
@@ -72,7 +76,8 @@ TEST_F(TopologyBulk, MissingKeyReturnsEngineErrorAndWritesNothing) {
         {"Limit, key 99", [](GCVarnelShareDBHandler_Abstruct& a) { return a.SetDataToLimitInUnit(99, 1); }},
         {"All Station Number, key -3",
          [](GCVarnelShareDBHandler_Abstruct& a) { return a.SetDataToAllStationNumberInUnit(-3, 1); }},
-        {"Relay UNIT ID, key -2", [](GCVarnelShareDBHandler_Abstruct& a) { return a.SetDataToRlyUnitIDInStation(-2, 1); }},
+        {"Relay UNIT ID, key -2",
+         [](GCVarnelShareDBHandler_Abstruct& a) { return a.SetDataToRlyUnitIDInStation(-2, 1); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(api()), static_cast<std::uint32_t>(dao::jet::kNoCurrentRecord)) << c.name;

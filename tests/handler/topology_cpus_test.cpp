@@ -41,10 +41,7 @@ TEST_F(TopologyRelayCpus, FillsTheCapacityInStoredOrder) {
         std::int32_t count;
     };
     const Case cases[] = {
-        {60, 4, {40, 0, 0, 0}, 1},
-        {50, 4, {30, 10, 20, 0}, 3},
-        {50, 1, {30}, 3},
-        {50, 0, {}, 3},
+        {60, 4, {40, 0, 0, 0}, 1}, {50, 4, {30, 10, 20, 0}, 3}, {50, 1, {30}, 3}, {50, 0, {}, 3},
         {50, -3, {}, 3},  // a negative capacity is none
     };
     for (const Case& c : cases) {
@@ -98,10 +95,21 @@ protected:
     }
 
     static _STDBUNITINFO ReferenceUnit(std::int32_t unit, std::int32_t cpu, std::int32_t headIO) {
-        return {.lUnitID = unit, .lCpuID = cpu, .lLinkType = 0, .lStationType = 2, .lHeadIONumber = headIO,
-                .lNetworkNumber = 1, .lGroupNumber = 3, .lStationNumber = 4, .lUnitNumber = 5,
-                .lMultiCpuNumber = 6, .lTopology = 7, .lLimit = 0, .lAllStationNumber = 8,
-                .lRouteRelayNWNumber = 9, .lRouteRelaySTNumber = 10};
+        return {.lUnitID = unit,
+                .lCpuID = cpu,
+                .lLinkType = 0,
+                .lStationType = 2,
+                .lHeadIONumber = headIO,
+                .lNetworkNumber = 1,
+                .lGroupNumber = 3,
+                .lStationNumber = 4,
+                .lUnitNumber = 5,
+                .lMultiCpuNumber = 6,
+                .lTopology = 7,
+                .lLimit = 0,
+                .lAllStationNumber = 8,
+                .lRouteRelayNWNumber = 9,
+                .lRouteRelaySTNumber = 10};
     }
 };
 

@@ -27,8 +27,12 @@ void* operator new[](std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -84,9 +88,9 @@ TEST_F(TopologyMemory, ExistenceChecks) {
 
         HandedOver zenring;
         count = -7;
-        EXPECT_EQ(WithArraysFailingAfter(allowed,
-                                         [&] { return api().GetZENRINGExistenceCheck(1, &count, &zenring.units); }),
-                  1u);
+        EXPECT_EQ(
+            WithArraysFailingAfter(allowed, [&] { return api().GetZENRINGExistenceCheck(1, &count, &zenring.units); }),
+            1u);
         EXPECT_EQ(count, -7);
         EXPECT_EQ(zenring.units != nullptr, allowed == 1) << "allowed " << allowed;
     }
@@ -110,9 +114,10 @@ TEST_F(TopologyMemory, CCLinkStationList) {
     for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}}) {
         HandedOver out;
         std::int32_t count = -7;
-        EXPECT_EQ(WithArraysFailingAfter(
-                      c.allowed, [&] { return api().GetStationOfCCLinkInformation(10, &count, &out.stations, &out.units); }),
-                  1u);
+        EXPECT_EQ(
+            WithArraysFailingAfter(
+                c.allowed, [&] { return api().GetStationOfCCLinkInformation(10, &count, &out.stations, &out.units); }),
+            1u);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(out.stations, nullptr) << "allowed " << c.allowed;
         EXPECT_EQ(out.units != nullptr, c.unitsHandedOver) << "allowed " << c.allowed;
@@ -129,12 +134,10 @@ TEST_F(TopologyMemory, ZenringStationList) {
     for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{3, true}}) {
         HandedOver out;
         std::int32_t count = -7;
-        EXPECT_EQ(WithArraysFailingAfter(c.allowed,
-                                         [&] {
-                                             return api().GetStationOfZenringInformation(30, &count, &out.stations,
-                                                                                         &out.units);
-                                         }),
-                  1u)
+        EXPECT_EQ(
+            WithArraysFailingAfter(
+                c.allowed, [&] { return api().GetStationOfZenringInformation(30, &count, &out.stations, &out.units); }),
+            1u)
             << "allowed " << c.allowed;
         EXPECT_EQ(count, 0);
         EXPECT_EQ(out.stations, nullptr) << "allowed " << c.allowed;

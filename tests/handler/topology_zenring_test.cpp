@@ -78,8 +78,13 @@ protected:
             AddConnectedStation(station);
         else
             AddStation(station);
-        AddUnit({.lUnitID = unit, .lCpuID = cpu, .lLinkType = 0, .lStationType = stationType,
-                 .lNetworkNumber = kNetwork, .lStationNumber = stationNumber, .lAllStationNumber = 16});
+        AddUnit({.lUnitID = unit,
+                 .lCpuID = cpu,
+                 .lLinkType = 0,
+                 .lStationType = stationType,
+                 .lNetworkNumber = kNetwork,
+                 .lStationNumber = stationNumber,
+                 .lAllStationNumber = 16});
     }
 
     struct Listed {

@@ -83,7 +83,7 @@ std::string Wrapped(const std::string& text, std::size_t width = 78) {
         line += (line.empty() ? "" : " ") + word;
         start = end + 1;
     }
-    return out + line;
+    return out + line + "\n";
 }
 
 template <typename T>
