@@ -90,6 +90,8 @@ struct BatchReport {
 constexpr std::int32_t kBatchSize = 5;
 constexpr std::int32_t kBatchCpuBase = 1000;
 constexpr std::int32_t kMaxBatches = 2000;  // keeps the reports within the pipe's buffer
+constexpr std::size_t kInterleavedBatches = 20;
+constexpr int kMaxRounds = 500;
 
 // The writer: another process of the host with a handler of its own on the
 // same folder, adding batches of units (each batch one SetShareDBData call)
@@ -136,11 +138,20 @@ TEST_F(DbFileConcurrency, AnotherProcessWritingRowsMeanwhile) {
         close(reportPipe[1]);
 
         std::vector<BatchReport> reports(1);
-        // The writer is under way before the first operation starts.
-        ASSERT_EQ(read(reportPipe[0], &reports[0], sizeof(BatchReport)), static_cast<ssize_t>(sizeof(BatchReport)));
-        for (int round = 0; round < 8; ++round) EXPECT_EQ(Run(op), 0u) << "round " << round;
-        ASSERT_EQ(write(stopPipe[1], "s", 1), 1);
         BatchReport report{};
+        // The writer is under way before the first operation starts, and the
+        // operations go on until it has committed batches in between them.
+        ASSERT_EQ(read(reportPipe[0], &reports[0], sizeof report), static_cast<ssize_t>(sizeof report));
+        ASSERT_EQ(fcntl(reportPipe[0], F_SETFL, O_NONBLOCK), 0);
+        for (int round = 0; round < kMaxRounds && reports.size() < kInterleavedBatches; ++round) {
+            EXPECT_EQ(Run(op), 0u) << "round " << round;
+            while (read(reportPipe[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+                reports.push_back(report);
+            }
+        }
+        EXPECT_GE(reports.size(), kInterleavedBatches);
+        ASSERT_EQ(fcntl(reportPipe[0], F_SETFL, 0), 0);
+        ASSERT_EQ(write(stopPipe[1], "s", 1), 1);
         while (read(reportPipe[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
             reports.push_back(report);
         }

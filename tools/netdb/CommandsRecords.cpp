@@ -110,14 +110,17 @@ int CmdCreate(const std::string& dir) {
 int CmdTables(const std::string& dir) {
     Session session(TheLibrary(), dir);
     session.open();
-    for (const TableDesc& table : AllTables()) {
+    // Counted first, so that a failure prints no partial listing.
+    std::vector<std::size_t> counts;
+    for (const TableDesc& table : AllTables())
+        counts.push_back(table.access == Access::None ? 0 : ReadAll(session, table).count());
+    for (std::size_t t = 0; t < AllTables().size(); ++t) {
+        const TableDesc& table = AllTables()[t];
         std::cout << table.name;
-        if (table.access == Access::None) {
+        if (table.access == Access::None)
             std::cout << "  (no record type: rows not reachable through the interface)\n";
-        } else {
-            const std::size_t rows = ReadAll(session, table).count();
-            std::cout << "  " << rows << (rows == 1 ? " row" : " rows") << '\n';
-        }
+        else
+            std::cout << "  " << counts[t] << (counts[t] == 1 ? " row" : " rows") << '\n';
         for (const FieldDesc& f : table.fields) {
             std::string name = f.name, type = TypeName(f.type), size = std::to_string(f.size);
             name.resize(std::max<std::size_t>(name.size(), kColumnNameWidth), ' ');

@@ -133,7 +133,9 @@ std::string FieldToText(const FieldDesc& field, const std::byte* record) {
 
 void JsonToRecord(const TableDesc& table, const Json& object, std::size_t row, std::byte* record) {
     if (!object.is_object()) throw ImportError(table.name, "row " + std::to_string(row) + " is not an object");
-    for (const auto& [key, value] : object.items()) {
+    for (auto item = object.begin(); item != object.end(); ++item) {
+        const std::string& key = item.key();
+        const Json& value = item.value();
         const FieldDesc* field = FindField(table, key);
         if (!field) throw ImportError(table.name, row, key, "no such field");
         const auto fail = [&](const std::string& reason) { throw ImportError(table.name, row, key, reason); };

@@ -99,7 +99,15 @@ Session::~Session() {
     m_handler.reset();
 }
 
-void Session::open() { Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0)); }
+void Session::open() {
+    // Without this test every service would fail with the engine's bare
+    // "not a valid path" or "could not find file".
+    std::int32_t exists = 0;
+    Check("IsExistShareDataBase", m_handler->IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
+    if (!exists)
+        throw ToolError("no share database in " + m_folder + " (netdb create " + m_folder + " makes one)");
+    Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
+}
 
 void Session::create() { Check("CreateShareDataBase", m_handler->CreateShareDataBase(kDBNetworkInformation)); }
 

@@ -70,7 +70,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // OpenShareDataBase(0, 0): selects the network information database.
+    // OpenShareDataBase(0, 0): selects the network information database;
+    // ToolError when the folder has none.
     void open();
     // CreateShareDataBase(0): makes the file and selects it.
     void create();

@@ -293,9 +293,12 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const StatusError& e) {
-        std::cerr << "netdb: " << e.operation() << " failed with status " << e.status() << ": "
-                  << StatusMessage(e.status());
-        if (!e.detail().empty()) std::cerr << " (" << e.detail() << ")";
+        // Status 1 covers several causes: the command's own detail names it.
+        std::cerr << "netdb: " << e.operation() << " failed with status " << e.status() << ": ";
+        if (e.status() == 1 && !e.detail().empty())
+            std::cerr << e.detail();
+        else
+            std::cerr << StatusMessage(e.status()) << (e.detail().empty() ? "" : " (" + e.detail() + ")");
         std::cerr << '\n';
         return 1;
     } catch (const ToolError& e) {
