@@ -80,7 +80,9 @@ std::uint32_t GCVarnelShareDBHandler::SetDataToFieldByID(std::uint16_t nTableKin
     }
 
     // Closing discards a row left in edit mode by a failed field write.
-    CloseRecordset();
+    // The write transaction commits when the recordset closes; a failed
+    // commit is this call's failure, never a success.
+    const std::uint32_t closed = CloseRecordset();
     CloseDataBase();
-    return status;
+    return status != 0 ? status : closed;
 }
