@@ -5,18 +5,19 @@
 // copy completely under a temporary name beside the destination and only then
 // puts it in place: into an existing database through the destination's own
 // locks (so connections that hold it open see the old or the new content,
-// never a file thrown away under them), or by a move when there is none. On
-// any failure the destination stays as it was and no temporary file remains.
+// never a file thrown away under them), or by a move when there is none or
+// what is there is no database of ours. On any failure the destination stays
+// as it was and no temporary file remains.
 // The copy takes the general sort order and keeps its source's format.
 //
 // Statuses: 0 done; 1 (upload) no copy in the folder, nothing touched;
 // otherwise the engine's Jet number (a missing share database on download is
-// 3024). A null folder names no copy: 1 for both.
+// 3024; a kind the catalogue lacks names no file, which the engine refuses).
+// A null folder names no copy: 1 for both.
 #include <string>
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoWorkspace.h>
-#include <VarnelDao/JetError.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "dbfile/DbFilePaths.h"
@@ -52,9 +53,7 @@ std::uint32_t GCVarnelShareDBHandler::UpLoadDataBase(std::uint16_t nDBKind, char
 std::uint32_t GCVarnelShareDBHandler::DownLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
     if (szFolder == nullptr) return 1;
     char szName[varnel::kDBNameSize] = {};
-    // A kind the catalogue lacks names no file at either end: nothing to copy,
-    // and no bare folder is ever handed to the engine as a destination.
-    if (GetDBName(nDBKind, szName) == 0) return static_cast<std::uint32_t>(dao::jet::kFileNotFound);
+    GetDBName(nDBKind, szName);
     char szSharePath[varnel::kPathSize] = {};
     GetDBPath(nDBKind, szSharePath);
     return Replace(szSharePath, varnel::dbfile::FolderFilePath(szFolder, szName));

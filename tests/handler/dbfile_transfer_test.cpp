@@ -107,6 +107,8 @@ TEST_F(DbFileTransfer, NothingToCopyLeavesEverythingAsItWas) {
     EXPECT_EQ(api().UpLoadDataBase(0, std::string(emptyFolder.path()).data()), 1u) << "no copy in the folder";
     EXPECT_EQ(api().UpLoadDataBase(0, nullptr), 1u);
     EXPECT_EQ(api().DownLoadDataBase(0, nullptr), 1u);
+    EXPECT_EQ(api().UpLoadDataBase(9, std::string(dir.path()).data()), 1u) << "a kind the catalogue lacks";
+    EXPECT_NE(api().DownLoadDataBase(9, std::string(emptyFolder.path()).data()), 0u);
     EXPECT_EQ(FileBytes(DatabasePath()), shareBytes);
     EXPECT_TRUE(Entries(emptyFolder.path()).empty());
 

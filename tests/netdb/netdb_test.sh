@@ -46,7 +46,7 @@ small_project() {
 }
 
 case_roundtrip() {
-    mkdir -p "$WORK/a" "$WORK/b"
+    # create and import make the folder when it is missing.
     run create "$WORK/a"
     expect_rc 0 create
     expect_out "created $WORK/a/NetworkInformation.mdb" create
@@ -241,6 +241,7 @@ case_badinput() {
     # name|file contents|expected message
     local cases=(
         'malformed|{"Station": [ {"CPU ID": 1,, } ]}|not valid JSON'
+        'not an object|[1]|the file must hold one object with an array per table'
         'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the field'"'"'s 19'
         'unknown table|{"Unit": [ {"UNIT ID": 9} ], "Stations": []}|table "Stations": no such table'
         'overlap|{"Overlap": []}|table "Overlap": this table has no record type'
@@ -305,7 +306,11 @@ case_usage() {
     expect_err_has "CreateShareDataBase failed with status 3204: Database already exists." create twice
     run tables "$WORK/nowhere"
     expect_rc 1 tables without a database
-    expect_err_has "failed with status" tables without a database
+    expect_err_has "no share database in $WORK/nowhere" tables without a database
+    mkdir -p "$WORK/empty"
+    run rebuild "$WORK/empty"
+    expect_rc 1 rebuild without a database
+    expect_err_has "RemodelDataBase failed with status 1: no $WORK/empty/NetworkInformation.mdb" rebuild without a database
 }
 
 case_graph() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -93,6 +94,13 @@ std::string Where(const Filter& filter) {
     return filter.idKind ? std::string(" with ") + IdName(*filter.idKind) + " " + std::to_string(filter.id) : "";
 }
 
+// `create` and `import` make the network-information folder when needed.
+void EnsureFolder(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw ToolError("cannot make " + dir + ": " + ec.message());
+}
+
 }  // namespace
 
 std::string DatabasePath(const std::string& folder) {
@@ -101,6 +109,7 @@ std::string DatabasePath(const std::string& folder) {
 }
 
 int CmdCreate(const std::string& dir) {
+    EnsureFolder(dir);
     Session session(TheLibrary(), dir);
     session.create();
     std::cout << "created " << DatabasePath(dir) << '\n';
@@ -176,6 +185,7 @@ int CmdImport(const std::string& dir, const std::string& file) {
     if (exists) {
         session.open();
     } else {
+        EnsureFolder(dir);
         session.create();
         std::cout << "created " << DatabasePath(dir) << '\n';
     }

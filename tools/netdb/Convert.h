@@ -31,6 +31,7 @@ class ImportError : public std::runtime_error {
 public:
     ImportError(std::string table, std::size_t row, std::string field, const std::string& reason);
     ImportError(std::string table, const std::string& reason);
+    explicit ImportError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
 // The field's value in the record, as JSON (numbers, or UTF-8 text).

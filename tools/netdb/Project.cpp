@@ -101,7 +101,7 @@ Json ProjectToJson(const std::vector<Rows>& project) {
 }
 
 std::vector<Rows> ProjectFromJson(const Json& document) {
-    if (!document.is_object()) throw ImportError("(file)", "the file must hold one object with an array per table");
+    if (!document.is_object()) throw ImportError("the file must hold one object with an array per table");
     std::vector<Rows> project;
     for (const auto& [name, array] : document.items()) {
         const TableDesc* table = FindTable(name);
