@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-varnel_install_deps
-cmake -S . -B build -DVARNEL_BUILD_TESTS=OFF >/dev/null
+varnel_install_deps graphviz
+cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target netdb
 ./build/tools/netdb/netdb demo "$@"

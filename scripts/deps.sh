@@ -14,9 +14,22 @@ varnel_missing_packages() {
     echo "${missing[@]:-}"
 }
 
+# Optional packages (arguments): installed when running as root, otherwise
+# only named in a hint.
 varnel_install_deps() {
-    local missing
+    local missing optional=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || optional+=("$package")
+    done
     missing=$(varnel_missing_packages)
+    if [ "${#optional[@]}" -gt 0 ]; then
+        if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+            missing="$missing ${optional[*]}"
+        else
+            echo "Optional: sudo apt-get install -y ${optional[*]}" >&2
+        fi
+    fi
+    missing="${missing# }"
     [ -z "$missing" ] && return 0
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
         echo "Installing: $missing"

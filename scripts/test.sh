@@ -6,6 +6,6 @@ source scripts/deps.sh
 varnel_install_deps
 build="${1:-build}"
 shift || true
-cmake -S . -B "$build" -DVARNEL_WERROR=ON "$@"
+cmake -S . -B "$build" -DVARNEL_WERROR=ON -DVARNEL_BUILD_TESTS=ON "$@"
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
