@@ -67,14 +67,8 @@ std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind,
         AppendClause(sql, varnel::records::WhereEquals(tableName, idName, lID));
     }
 
-    ScopeExit closeAll([this] {
-        CloseRecordset();
-        CloseDataBase();
-    });
-
-    std::uint32_t status = OpenDataBase(0);
-    if (status != 0) return status;
-    status = OpenRecordset(sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    ScopeExit closeAll([this] { CloseSession(0); });
+    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
     if (status != 0) return status;
 
     try {
@@ -103,9 +97,5 @@ std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind,
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    // The write transaction commits when the recordset closes; a failed
-    // commit is this call's failure, never a success.
-    const std::uint32_t closed = CloseRecordset();
-    CloseDataBase();
-    return status != 0 ? status : closed;
+    return CloseSession(status);
 }

@@ -26,14 +26,8 @@ std::uint32_t GCVarnelShareDBHandler::GetHostStation(std::int32_t* plCpuID) {
     GetTableName(varnel::kTableHost, tableName);
     const std::string sql = varnel::records::SelectAllFromTable(tableName);
 
-    ScopeExit closeAll([this] {
-        CloseRecordset();
-        CloseDataBase();
-    });
-
-    std::uint32_t status = OpenDataBase(1);
-    if (status != 0) return status;
-    status = OpenRecordset(sql.c_str(), varnel::kOpenDynaset, varnel::kOptionReadOnly);
+    ScopeExit closeAll([this] { CloseSession(0); });
+    std::uint32_t status = OpenSession(1, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionReadOnly);
     if (status != 0) return status;
 
     try {
@@ -43,7 +37,7 @@ std::uint32_t GCVarnelShareDBHandler::GetHostStation(std::int32_t* plCpuID) {
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    return CloseSession(status);
 }
 
 std::uint32_t GCVarnelShareDBHandler::ChangeHostStation(std::int32_t lCpuID) {
@@ -51,14 +45,8 @@ std::uint32_t GCVarnelShareDBHandler::ChangeHostStation(std::int32_t lCpuID) {
     GetTableName(varnel::kTableHost, tableName);
     const std::string sql = varnel::records::SelectAllFromTable(tableName);
 
-    ScopeExit closeAll([this] {
-        CloseRecordset();
-        CloseDataBase();
-    });
-
-    std::uint32_t status = OpenDataBase(0);
-    if (status != 0) return status;
-    status = OpenRecordset(sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    ScopeExit closeAll([this] { CloseSession(0); });
+    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
     if (status != 0) return status;
 
     try {
@@ -70,9 +58,5 @@ std::uint32_t GCVarnelShareDBHandler::ChangeHostStation(std::int32_t lCpuID) {
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    // The write transaction commits when the recordset closes; a failed
-    // commit is this call's failure, never a success.
-    const std::uint32_t closed = CloseRecordset();
-    CloseDataBase();
-    return status != 0 ? status : closed;
+    return CloseSession(status);
 }

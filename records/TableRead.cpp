@@ -99,14 +99,8 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind,
 
 std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind, const char* szSQL, void* pData,
                                                         std::int32_t* plCount) {
-    ScopeExit closeAll([this] {
-        CloseRecordset();
-        CloseDataBase();
-    });
-
-    std::uint32_t status = OpenDataBase(1);
-    if (status != 0) return status;
-    status = OpenRecordset(szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
+    ScopeExit closeAll([this] { CloseSession(0); });
+    std::uint32_t status = OpenSession(1, szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
     if (status != 0) return status;
 
     // The capacity is the caller's only when there is an array to fill.
@@ -126,5 +120,5 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    return status;
+    return CloseSession(status);
 }

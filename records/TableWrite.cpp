@@ -42,14 +42,8 @@ std::uint32_t GCVarnelShareDBHandler::SetShareDBData(std::uint16_t nTableKind, v
     GetTableName(nTableKind, tableName);
     const std::string sql = varnel::records::SelectAllFrom(tableName);
 
-    ScopeExit closeAll([this] {
-        CloseRecordset();
-        CloseDataBase();
-    });
-
-    std::uint32_t status = OpenDataBase(0);
-    if (status != 0) return status;
-    status = OpenRecordset(sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    ScopeExit closeAll([this] { CloseSession(0); });
+    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
     if (status != 0) return status;
 
     const bool oneRecord = IsOneRecordTable(nTableKind) != 0;
@@ -67,9 +61,5 @@ std::uint32_t GCVarnelShareDBHandler::SetShareDBData(std::uint16_t nTableKind, v
     } catch (const CDaoException& e) {
         status = EngineStatus(e);
     }
-    // The write transaction commits when the recordset closes; a failed
-    // commit is this call's failure, never a success.
-    const std::uint32_t closed = CloseRecordset();
-    CloseDataBase();
-    return status != 0 ? status : closed;
+    return CloseSession(status);
 }

@@ -95,3 +95,18 @@ std::uint32_t GCVarnelShareDBHandler::CloseRecordset() {
     }
     return 0;
 }
+
+std::uint32_t GCVarnelShareDBHandler::OpenSession(std::uint16_t nReadOnly, const char* szSQL, std::int32_t lOpenType,
+                                                  std::int32_t lOptions) {
+    std::uint32_t status = OpenDataBase(nReadOnly);
+    if (status != 0) return status;
+    status = OpenRecordset(szSQL, lOpenType, lOptions);
+    if (status != 0) CloseDataBase();
+    return status;
+}
+
+std::uint32_t GCVarnelShareDBHandler::CloseSession(std::uint32_t nStatus) {
+    const std::uint32_t closed = CloseRecordset();
+    CloseDataBase();
+    return nStatus != 0 ? nStatus : closed;
+}

@@ -2,22 +2,15 @@
 // "All Station Number" of units, "Relay UNIT ID" of stations, on one row or
 // on every row of the table.
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
+#include "records/Statement.h"
 #include "schema/Catalogue.h"
 #include "storage/Status.h"
-
-namespace {
-
-// "SELECT * FROM [" + table + "] WHERE " + table + ".[" + id + "] = " + number
-// and a terminator fit with room to spare.
-constexpr std::size_t kStatementSize = 2 * varnel::kTableNameSize + varnel::kIDNameSize + 64;
-
-}  // namespace
 
 std::uint32_t GCVarnelShareDBHandler::SetDataToLimitInUnit(std::int32_t lUnitID, std::int32_t lLimit) {
     return SetDataToFieldByID(varnel::kTableUnit, varnel::kIDKindUnit, FIELD_LIMIT, lUnitID, lLimit);
@@ -44,26 +37,15 @@ std::uint32_t GCVarnelShareDBHandler::SetDataToFieldByID(std::uint16_t nTableKin
     GetTableName(nTableKind, tableName);
 
     // The key is a number: the engine takes it as a bound parameter.
-    char sql[kStatementSize] = {};
-    if (lID == varnel::kAllRows) {
-        std::snprintf(sql, sizeof sql, "SELECT * FROM [%s]", tableName);
-    } else {
+    std::string sql = varnel::records::SelectAllFrom(tableName);
+    if (lID != varnel::kAllRows) {
         char idName[varnel::kIDNameSize] = {};
         GetIDName(nIDKind, idName);
-        std::snprintf(sql, sizeof sql, "SELECT * FROM [%s] WHERE %s.[%s] = %d", tableName, tableName, idName,
-                      static_cast<int>(lID));
+        varnel::records::AppendClause(sql, varnel::records::WhereEquals(tableName, idName, lID));
     }
 
-    std::uint32_t status = OpenDataBase(0);
-    if (status != 0) {
-        CloseDataBase();
-        return status;
-    }
-    status = OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent);
-    if (status != 0) {
-        CloseDataBase();
-        return status;
-    }
+    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    if (status != 0) return status;
 
     std::int32_t value = lValue;
     try {
@@ -79,10 +61,8 @@ std::uint32_t GCVarnelShareDBHandler::SetDataToFieldByID(std::uint16_t nTableKin
         status = varnel::StatusOf(e);
     }
 
-    // Closing discards a row left in edit mode by a failed field write.
-    // The write transaction commits when the recordset closes; a failed
-    // commit is this call's failure, never a success.
-    const std::uint32_t closed = CloseRecordset();
-    CloseDataBase();
-    return status != 0 ? status : closed;
+    // Closing discards a row left in edit mode by a failed field write; the
+    // write transaction commits then, and a failed commit is this call's
+    // failure.
+    return CloseSession(status);
 }

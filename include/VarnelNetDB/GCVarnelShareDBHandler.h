@@ -169,6 +169,13 @@ private:
     std::uint32_t CloseDataBase();
     std::uint32_t OpenRecordset(const char* szSQL, std::int32_t lOpenType, std::int32_t lOptions);
     std::uint32_t CloseRecordset();
+    // Opens the share database (read-only when nReadOnly is nonzero) and one
+    // recordset over szSQL; on failure nothing stays open.
+    std::uint32_t OpenSession(std::uint16_t nReadOnly, const char* szSQL, std::int32_t lOpenType,
+                              std::int32_t lOptions);
+    // Closes the recordset and the database. Returns nStatus, or, when it is
+    // 0, the failure of the close (a write transaction's commit).
+    std::uint32_t CloseSession(std::uint32_t nStatus);
     // Writes folder + '/' + database name into szPath (300 bytes). A path
     // that does not fit leaves szPath empty, which the engine refuses (3044).
     void GetDBPath(std::uint16_t nDBKind, char* szPath);
