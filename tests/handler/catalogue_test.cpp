@@ -41,16 +41,16 @@ protected:
 
 TEST(CatalogueData, DatabaseListHoldsOneDatabaseWithEightTablesThenEndRecords) {
     const _STDATABASEDATA* db = Peer::databases();
-    EXPECT_EQ(db[0].nDBKind, 0);
+    EXPECT_EQ(+db[0].nDBKind, 0);
     EXPECT_STREQ(db[0].szDBName, "NetworkInformation.mdb");
-    EXPECT_EQ(db[1].nDBKind, varnel::kNoKind);
+    EXPECT_EQ(+db[1].nDBKind, varnel::kNoKind);
     EXPECT_EQ(db[1].szDBName[0], '\0');
     const char* names[] = {"Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"};
     for (std::uint16_t kind = 0; kind < 8; ++kind) {
-        EXPECT_EQ(db[0].stTableData[kind].nTableKind, kind);
+        EXPECT_EQ(+db[0].stTableData[kind].nTableKind, kind);
         EXPECT_STREQ(db[0].stTableData[kind].szTableName, names[kind]);
     }
-    EXPECT_EQ(db[0].stTableData[8].nTableKind, varnel::kNoKind);
+    EXPECT_EQ(+db[0].stTableData[8].nTableKind, varnel::kNoKind);
     EXPECT_EQ(db[0].stTableData[8].szTableName[0], '\0');
 }
 
@@ -60,10 +60,10 @@ TEST(CatalogueData, FieldListsEndRightAfterTheirLastFieldAndNoFieldIsAnEndMark) 
     for (int kind = 0; kind < 8; ++kind) {
         const _STTABLEDATA& table = db.stTableData[kind];
         for (int i = 0; i < endAt[kind]; ++i) {
-            EXPECT_NE(table.stFieldData[i].eFieldID, FIELD_END) << table.szTableName << " " << i;
+            EXPECT_NE(+table.stFieldData[i].eFieldID, FIELD_END) << table.szTableName << " " << i;
             EXPECT_NE(table.stFieldData[i].szFieldName[0], '\0');
         }
-        EXPECT_EQ(table.stFieldData[endAt[kind]].eFieldID, FIELD_END) << table.szTableName;
+        EXPECT_EQ(+table.stFieldData[endAt[kind]].eFieldID, FIELD_END) << table.szTableName;
         EXPECT_EQ(table.stFieldData[endAt[kind]].szFieldName[0], '\0');
     }
 }
@@ -73,13 +73,13 @@ TEST(CatalogueData, AFieldIDHasOneNameTypeAndSizeInEveryTable) {
     std::array<const _STFIELDDATA*, FIELD_END> seen{};
     for (int kind = 0; kind < 8; ++kind) {
         for (const _STFIELDDATA* f = db.stTableData[kind].stFieldData; f->eFieldID != FIELD_END; ++f) {
-            if (seen[f->eFieldID] == nullptr) {
-                seen[f->eFieldID] = f;
+            if (seen[+f->eFieldID] == nullptr) {
+                seen[+f->eFieldID] = f;
                 continue;
             }
-            EXPECT_STREQ(seen[f->eFieldID]->szFieldName, f->szFieldName);
-            EXPECT_EQ(seen[f->eFieldID]->nFieldType, f->nFieldType);
-            EXPECT_EQ(seen[f->eFieldID]->lFieldSize, f->lFieldSize);
+            EXPECT_STREQ(seen[+f->eFieldID]->szFieldName, f->szFieldName);
+            EXPECT_EQ(+seen[+f->eFieldID]->nFieldType, +f->nFieldType);
+            EXPECT_EQ(+seen[+f->eFieldID]->lFieldSize, +f->lFieldSize);
         }
     }
     for (int id = 0; id < FIELD_END; ++id) EXPECT_NE(seen[id], nullptr) << id;
@@ -89,12 +89,12 @@ TEST(CatalogueData, IdentifierKindsNameTheFirstFieldOfTheirTable) {
     const _STIDDATA* ids = Peer::ids();
     const _STDATABASEDATA& db = Peer::databases()[0];
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(ids[k].nIDKind, k);
-        EXPECT_EQ(db.stTableData[k].nIDKind, k);
-        EXPECT_EQ(db.stTableData[k].stFieldData[0].eFieldID, ids[k].eFieldID);
+        EXPECT_EQ(+ids[k].nIDKind, k);
+        EXPECT_EQ(+db.stTableData[k].nIDKind, k);
+        EXPECT_EQ(+db.stTableData[k].stFieldData[0].eFieldID, +ids[k].eFieldID);
         EXPECT_STREQ(db.stTableData[k].stFieldData[0].szFieldName, ids[k].szIDName);
     }
-    EXPECT_EQ(ids[3].nIDKind, varnel::kNoKind);
+    EXPECT_EQ(+ids[3].nIDKind, varnel::kNoKind);
 }
 
 TEST_F(CatalogueTest, FieldCountsByTableKind) {
@@ -150,16 +150,16 @@ TEST_F(CatalogueTest, FieldLookupsByNameIdentifierAndPosition) {
         std::int32_t position = -1;
         ASSERT_EQ(Peer::ByName(handler, c.table, c.name, &field, &position), 1) << c.name;
         EXPECT_EQ(position, c.position);
-        EXPECT_EQ(field.eFieldID, c.id);
-        EXPECT_EQ(field.nFieldType, c.type);
-        EXPECT_EQ(field.lFieldSize, c.size);
+        EXPECT_EQ(+field.eFieldID, c.id);
+        EXPECT_EQ(+field.nFieldType, c.type);
+        EXPECT_EQ(+field.lFieldSize, c.size);
         position = -1;
         ASSERT_EQ(Peer::ByID(handler, c.table, c.id, &field, &position), 1);
         EXPECT_EQ(position, c.position);
         EXPECT_STREQ(field.szFieldName, c.name);
         _STFIELDDATA atPosition{};
         ASSERT_EQ(Peer::ByPosition(handler, c.table, c.position, &atPosition), 1);
-        EXPECT_EQ(atPosition.eFieldID, c.id);
+        EXPECT_EQ(+atPosition.eFieldID, c.id);
     }
     _STFIELDDATA field{};
     std::int32_t position = -1;
@@ -184,13 +184,13 @@ TEST_F(CatalogueTest, DefaultsOfTheOneRecordTables) {
     Select(0);
     _STFIELDDATA field{};
     ASSERT_EQ(Peer::ByPosition(handler, 6, 0, &field), 1);
-    EXPECT_EQ(field.lDefaultLong, -1);
+    EXPECT_EQ(+field.lDefaultLong, -1);
     for (std::int32_t p = 0; p < 3; ++p) {
         ASSERT_EQ(Peer::ByPosition(handler, 7, p, &field), 1);
-        EXPECT_EQ(field.lDefaultLong, 1);
+        EXPECT_EQ(+field.lDefaultLong, 1);
     }
     ASSERT_EQ(Peer::ByPosition(handler, 1, 1, &field), 1);
-    EXPECT_EQ(field.lDefaultLong, 0);
+    EXPECT_EQ(+field.lDefaultLong, 0);
 }
 
 TEST_F(CatalogueTest, TableFlagsAndIdentifierLookups) {

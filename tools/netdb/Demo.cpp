@@ -185,7 +185,7 @@ void Report(Session& session, const std::vector<Rows>& project) {
     std::cout << "\nZenring networks:\n";
     std::set<std::int32_t> seen;
     for (const auto& u : units) {
-        if (u.lLinkType != kZenring || u.lNetworkNumber == kNotNetworked || !seen.insert(u.lNetworkNumber).second)
+        if (u.lLinkType != kZenring || u.lNetworkNumber == kNotNetworked || !seen.insert(+u.lNetworkNumber).second)
             continue;
         std::cout << "  network " << u.lNetworkNumber << ": " << ZenringTotal(session, u.lUnitID)
                   << " stations in total\n";

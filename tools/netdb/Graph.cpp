@@ -73,9 +73,9 @@ std::string BuildDot(const std::vector<Rows>& project) {
     std::map<std::int32_t, std::vector<const _STDBUNITINFO*>> unitsOfCpu;
     std::map<std::int32_t, std::vector<const _STDBUNITINFO*>> network;  // by network number
     for (const auto& u : units) {
-        unitById.emplace(u.lUnitID, &u);
-        unitsOfCpu[u.lCpuID].push_back(&u);
-        if (u.lNetworkNumber != kNotNetworked) network[u.lNetworkNumber].push_back(&u);
+        unitById.emplace(+u.lUnitID, &u);
+        unitsOfCpu[+u.lCpuID].push_back(&u);
+        if (u.lNetworkNumber != kNotNetworked) network[+u.lNetworkNumber].push_back(&u);
     }
 
     // Where each node is drawn: a cluster key, or "" for the top level.
@@ -88,28 +88,28 @@ std::string BuildDot(const std::vector<Rows>& project) {
     std::map<std::int32_t, std::string> cpuPlace, unitPlace;
     std::set<std::int32_t> relayingUnits;
     for (const auto& s : stations)
-        if (unitById.count(s.lRelayUnitID)) relayingUnits.insert(s.lRelayUnitID);
+        if (unitById.count(+s.lRelayUnitID)) relayingUnits.insert(+s.lRelayUnitID);
     for (const auto& u : units) {
         if (u.lNetworkNumber != kNotNetworked)
-            unitPlace[u.lUnitID] = netKey(u.lNetworkNumber);
-        else if (relayingUnits.count(u.lUnitID))
-            unitPlace[u.lUnitID] = lineKey(u.lUnitID);
+            unitPlace[+u.lUnitID] = netKey(u.lNetworkNumber);
+        else if (relayingUnits.count(+u.lUnitID))
+            unitPlace[+u.lUnitID] = lineKey(u.lUnitID);
     }
     for (const auto& s : stations) {
         std::set<std::int32_t> nets;
-        for (const auto* u : unitsOfCpu[s.lCpuID])
+        for (const auto* u : unitsOfCpu[+s.lCpuID])
             if (u->lNetworkNumber != kNotNetworked) nets.insert(u->lNetworkNumber);
         std::string place;
         if (nets.size() == 1) {
             place = netKey(*nets.begin());
         } else if (nets.empty()) {
-            auto relay = unitById.find(s.lRelayUnitID);
+            auto relay = unitById.find(+s.lRelayUnitID);
             if (relay != unitById.end()) place = unitPlace[relay->first];
             // Its own un-networked units stay beside it.
-            for (const auto* u : unitsOfCpu[s.lCpuID])
+            for (const auto* u : unitsOfCpu[+s.lCpuID])
                 if (!unitPlace.count(u->lUnitID)) unitPlace[u->lUnitID] = place;
         }
-        cpuPlace[s.lCpuID] = place;
+        cpuPlace[+s.lCpuID] = place;
     }
 
     std::ostringstream dot;
@@ -168,14 +168,14 @@ std::string BuildDot(const std::vector<Rows>& project) {
         if (placeOf(unitPlace, u.lUnitID).empty()) unitLine(u, "  ");
 
     std::set<std::int32_t> known;
-    for (const auto& s : stations) known.insert(s.lCpuID);
+    for (const auto& s : stations) known.insert(+s.lCpuID);
     for (const auto& u : units) {
-        if (!known.count(u.lCpuID)) continue;
+        if (!known.count(+u.lCpuID)) continue;
         dot << "  " << CpuNode(u.lCpuID) << " -> " << UnitNode(u.lUnitID) << " [arrowhead=none, penwidth=2, color=\""
             << LinkColor(u.lLinkType) << "\", style=" << LinkStyle(u.lLinkType) << "];\n";
     }
     for (const auto& s : stations) {
-        auto relay = unitById.find(s.lRelayUnitID);
+        auto relay = unitById.find(+s.lRelayUnitID);
         if (relay == unitById.end()) continue;
         dot << "  " << UnitNode(relay->first) << " -> " << CpuNode(s.lCpuID) << " [style=dotted, color=\""
             << LinkColor(relay->second->lLinkType) << "\", label=\"relay\"];\n";
