@@ -13,7 +13,7 @@ namespace {
 
 using namespace varnel;
 
-struct FieldSpec {
+struct FieldShape {
     _FieldID id;
     const char* name;
     std::int16_t type;
@@ -26,7 +26,7 @@ constexpr std::int16_t L = kFieldTypeLong;
 constexpr std::int16_t T = kFieldTypeText;
 
 // Every field: a _FieldID has the same name, type and size in every table.
-constexpr FieldSpec kFieldSpecs[] = {
+constexpr FieldShape kFieldShapes[] = {
     {FIELD_CPU_ID, "CPU ID", L, 4},
     {FIELD_VALID, "Valid", B, 1},
     {FIELD_CPU_SERIES, "Cpu Series", I, 2},
@@ -94,7 +94,7 @@ constexpr FieldSpec kFieldSpecs[] = {
     {FIELD_IP_ADDRESS, "IP Address", T, 100},
     {FIELD_OVERLAP, "Overlap", L, 4},
 };
-static_assert(std::size(kFieldSpecs) == FIELD_END);
+static_assert(std::size(kFieldShapes) == FIELD_END);
 
 // A field of a table, with the Long default where it is not 0.
 struct TableField {
@@ -110,11 +110,11 @@ constexpr void CopyText(char* target, std::size_t width, const char* text) {
 
 constexpr _STFIELDDATA MakeField(const TableField& field) {
     _STFIELDDATA data{};
-    const FieldSpec& spec = kFieldSpecs[field.id];
-    data.eFieldID = spec.id;
-    CopyText(data.szFieldName, kFieldNameSize, spec.name);
-    data.nFieldType = spec.type;
-    data.lFieldSize = spec.size;
+    const FieldShape& shape = kFieldShapes[field.id];
+    data.eFieldID = shape.id;
+    CopyText(data.szFieldName, kFieldNameSize, shape.name);
+    data.nFieldType = shape.type;
+    data.lFieldSize = shape.size;
     data.lDefaultLong = field.defaultLong;
     return data;
 }
