@@ -1,17 +1,12 @@
 #include "Convert.h"
 
-#include <array>
+#include "CodePage.h"
+
 #include <cstring>
 #include <limits>
 
 namespace netdb {
 namespace {
-
-// Code points of the bytes 0x80 to 0x9F; the unassigned bytes keep their value.
-constexpr std::array<char32_t, 32> kHigh{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -26,12 +21,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// The code page byte of a code point; none for NUL and for code points the
+// code page lacks (the tool refuses them rather than guessing).
 std::optional<char> CodePointToByte(char32_t cp) {
     if (cp == 0) return std::nullopt;
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHigh.size(); ++i)
-        if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
-    return std::nullopt;
+    const int byte = dao::codepage::FromUnicode(cp);
+    if (byte < 0) return std::nullopt;
+    return static_cast<char>(byte);
 }
 
 std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
@@ -86,7 +82,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b});
+        AppendUtf8(out, dao::codepage::ToUnicode(b));
     }
     return out;
 }
