@@ -1,6 +1,7 @@
 #include "VarnelDao/CDaoDatabase.h"
 
 #include "Connection.h"
+#include "ConnectionPool.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 
@@ -17,6 +18,8 @@ void CDaoDatabase::Create(const char* lpszName, const char* lpszLocale, int nOpt
     }
     if (version == 0) version = dao::kVersion30;
     const std::string locale = lpszLocale != nullptr && *lpszLocale != '\0' ? lpszLocale : dao::kLocaleGeneral;
+    // No kept connection may outlive the file that was at this name.
+    dao::pool::Drop(lpszName);
     m_connection = dao::Connection::CreateNew(lpszName, locale, version);
 }
 
@@ -25,13 +28,15 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (bExclusive) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
-    m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
+    m_connection = dao::pool::Take(lpszName, bReadOnly);
+    if (!m_connection) m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
 }
 
 void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);
     connection->CloseRecordsets();
+    dao::pool::Give(std::move(connection));
 }
 
 bool CDaoDatabase::IsReadOnly() const {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "Connection.h"
+#include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "Statement.h"
@@ -45,6 +46,20 @@ void CompactInto(const std::string& source, const std::string& target, const cha
     dao::files::SyncFile(target);
 }
 
+// Drops the kept connections to a file that is about to be replaced or
+// rewritten, and again once that is done, so that none kept meanwhile by
+// another thread outlives the change either.
+class DropKept {
+public:
+    explicit DropKept(std::string path) : m_path(std::move(path)) { dao::pool::Drop(m_path); }
+    ~DropKept() { dao::pool::Drop(m_path); }
+    DropKept(const DropKept&) = delete;
+    DropKept& operator=(const DropKept&) = delete;
+
+private:
+    std::string m_path;
+};
+
 }  // namespace
 
 CDaoWorkspace::~CDaoWorkspace() = default;
@@ -61,6 +76,7 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     const std::string to = Text(destination);
     dao::files::RequireExistingFile(from);
     dao::files::RequireNewFile(to);
+    const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
     dao::files::MoveNoReplace(temp.path(), to);
@@ -72,6 +88,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     const std::string to = Text(destination);
     dao::files::RequireExistingFile(from);
     if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
+    const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
 
@@ -94,6 +111,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
 
 void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale) {
     const std::string file = Text(path);
+    const DropKept kept(file);
     auto connection = dao::Connection::OpenExisting(file, false);
     if (connection->readOnly()) dao::ThrowJetError(dao::jet::kReadOnly, file);
     // VACUUM is atomic and changes no row; the locale follows in its own

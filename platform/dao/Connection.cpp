@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "ColumnTypes.h"
+#include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "RecordsetImpl.h"
@@ -32,7 +33,8 @@ std::string PropertiesTable() { return schema::QuoteName(kPropertiesTable); }
 }  // namespace
 
 Connection::Connection(Token, std::string path, sqlite3* db, bool readOnly)
-    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly) {}
+    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly), m_owner(::getpid()),
+      m_settings(Settings::FromEnvironment()) {}
 
 Connection::~Connection() { CloseRecordsets(); }
 
@@ -44,15 +46,16 @@ std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool re
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
     if (rc != SQLITE_OK) ThrowSqlite(rc, path);
+    pool::NoteFreshOpen();
     sqlite3_extended_result_codes(db, 1);
     // Set before the first read: even checking the file's marks waits for a
     // writer that is committing.
-    sqlite3_busy_timeout(db, Settings::FromEnvironment().busyTimeoutMs);
+    sqlite3_busy_timeout(db, c->m_settings.busyTimeoutMs);
     return c;
 }
 
 void Connection::ApplySettings(Access access) {
-    const Settings settings = Settings::FromEnvironment();
+    const Settings& settings = m_settings;
     if (access == Access::Write && !readOnly()) {
         Statement mode(handle(), settings.journalModeSql);
         mode.Run();
@@ -78,7 +81,28 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
         // Name the file in the message, as Jet does.
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
     }
+    c->m_reusable = access != Access::Copy;
     return c;
+}
+
+bool Connection::ReadyForReuse() const noexcept {
+    if (!m_reusable || m_owner != ::getpid() || m_writeDepth != 0 || !m_recordsets.empty()) return false;
+    if (sqlite3_get_autocommit(handle()) == 0) return false;
+    const int last = sqlite3_errcode(handle());
+    if (last != SQLITE_OK && last != SQLITE_ROW && last != SQLITE_DONE) return false;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle(), nullptr); st != nullptr; st = sqlite3_next_stmt(handle(), st)) {
+        if (sqlite3_stmt_busy(st)) return false;
+    }
+    return true;
+}
+
+void Connection::Reuse(const std::string& path) {
+    m_path = path;
+    try {
+        VerifyOurs();
+    } catch (const CDaoException& e) {
+        ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
+    }
 }
 
 std::unique_ptr<Connection> Connection::TryOpenOurs(const std::string& path) {
@@ -109,6 +133,7 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
         c->Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
         c->SetProperties(locale, version);
         c->Exec("COMMIT");
+        c->m_reusable = true;
         return c;
     } catch (...) {
         files::RemoveQuietly(path);
@@ -130,18 +155,28 @@ Connection::ReadScope::~ReadScope() {
 
 void Connection::VerifyOurs() {
     ReadScope scope(*this);
+    // One statement reads the marks and the schema version together.
     std::int64_t applicationId = 0;
     std::int64_t revision = 0;
+    std::int64_t schemaVersion = 0;
     {
-        Statement st(handle(), "PRAGMA application_id");
-        if (st.Step()) applicationId = st.ColumnInteger(0);
-    }
-    {
-        Statement st(handle(), "PRAGMA user_version");
-        if (st.Step()) revision = st.ColumnInteger(0);
+        Statement& st = Cached("SELECT * FROM pragma_application_id, pragma_user_version, pragma_schema_version");
+        StatementReset reset(st);
+        if (st.Step()) {
+            applicationId = st.ColumnInteger(0);
+            revision = st.ColumnInteger(1);
+            schemaVersion = st.ColumnInteger(2);
+        }
     }
     if (applicationId != kApplicationId || revision < 1 || revision > kFormatRevision) {
         ThrowJetError(jet::kUnrecognizedFormat);
+    }
+    // The table descriptions follow the schema they were read from; no
+    // recordset is open while this runs, so none holds one of them.
+    if (schemaVersion != m_schemaVersion) {
+        m_tables.clear();
+        m_statements.clear();
+        m_schemaVersion = schemaVersion;
     }
     LoadProperties();
 }

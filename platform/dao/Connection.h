@@ -15,7 +15,10 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include "Settings.h"
 #include "Statement.h"
 #include "sql/JetSql.h"
 
@@ -42,6 +45,26 @@ public:
     // Opens `path` only if it is a database of ours; nullptr otherwise (also
     // when it is missing). Used to decide how a destination is replaced.
     static std::unique_ptr<Connection> TryOpenOurs(const std::string& path);
+
+    // True when nothing of a caller's use is left on the connection: no
+    // transaction, recordset or unfinished statement, no failed last call,
+    // and it was opened by this process for a caller (not as a copy source).
+    // Only such a connection may be kept idle for the next caller.
+    bool ReadyForReuse() const noexcept;
+
+    // Prepares a kept connection for its next caller, who opened `path`:
+    // checks the file's marks and re-reads the properties as an open does,
+    // and drops the table descriptions and statements when the schema has
+    // changed since they were read. Throws what an open would.
+    void Reuse(const std::string& path);
+
+    // The settings the connection was set up with.
+    const Settings& settings() const noexcept { return m_settings; }
+    // True in a child process for a connection its parent opened: SQLite
+    // forbids using or closing it there.
+    bool InheritedOverFork() const noexcept { return m_owner != ::getpid(); }
+    // The access it was opened for (not what the file allows).
+    bool openedReadOnly() const noexcept { return m_readOnly; }
 
     // Only the factories above make connections (the token is private).
     struct Token {
@@ -114,13 +137,17 @@ private:
     static std::unique_ptr<Connection> OpenRaw(const std::string& path, bool readOnly);
     // Journal mode (writers only), query_only (readers), synchronous.
     void ApplySettings(Access access);
-    // Reads the file's marks and properties; throws 3343 / 3049.
+    // Reads the file's marks, schema version and properties; throws 3343 / 3049.
     void VerifyOurs();
     void LoadProperties();
 
     std::string m_path;
     std::unique_ptr<sqlite3, Closer> m_db;  // declared first: destroyed last
     bool m_readOnly;
+    bool m_reusable = false;  // opened for a caller, not as a copy source
+    pid_t m_owner;            // the process that opened it
+    Settings m_settings;
+    std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
     std::string m_locale;

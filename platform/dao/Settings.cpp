@@ -45,7 +45,7 @@ const char* Pick(const char* variable, const Choice (&choices)[N], const char* f
 }  // namespace
 
 Settings Settings::FromEnvironment() {
-    Settings s{kDefaultBusyTimeoutMs, kJournalModes[0].sql, kSynchronous[2].sql};
+    Settings s{kDefaultBusyTimeoutMs, kJournalModes[0].sql, kSynchronous[2].sql, true};
     if (const char* value = std::getenv(kEnvBusyTimeout)) {
         int ms = 0;
         const char* end = value + std::strlen(value);
@@ -54,7 +54,16 @@ Settings Settings::FromEnvironment() {
     }
     s.journalModeSql = Pick(kEnvJournalMode, kJournalModes, s.journalModeSql);
     s.synchronousSql = Pick(kEnvSynchronous, kSynchronous, s.synchronousSql);
+    if (const char* value = std::getenv(kEnvPool)) {
+        if (std::strcmp(value, "0") == 0) s.pool = false;
+        if (std::strcmp(value, "1") == 0) s.pool = true;
+    }
     return s;
+}
+
+bool Settings::SameSetup(const Settings& other) const noexcept {
+    return busyTimeoutMs == other.busyTimeoutMs && std::strcmp(journalModeSql, other.journalModeSql) == 0 &&
+           std::strcmp(synchronousSql, other.synchronousSql) == 0;
 }
 
 }  // namespace dao

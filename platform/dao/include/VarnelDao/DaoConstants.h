@@ -56,6 +56,7 @@ constexpr const char* kPropertyLocale = "Locale";
 constexpr const char* kEnvBusyTimeout = "VARNEL_DAO_BUSY_TIMEOUT_MS";
 constexpr const char* kEnvJournalMode = "VARNEL_DAO_JOURNAL_MODE";
 constexpr const char* kEnvSynchronous = "VARNEL_DAO_SYNCHRONOUS";
+constexpr const char* kEnvPool = "VARNEL_DAO_POOL";
 constexpr int kDefaultBusyTimeoutMs = 5000;
 
 }  // namespace dao

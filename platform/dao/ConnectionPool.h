@@ -1,0 +1,57 @@
+// Idle connections kept for the next open of the same file.
+//
+// Opening a connection costs a schema parse and the checks of an open; the
+// library opens and closes the database for nearly every call. A read-only
+// connection its caller closes is therefore kept idle (at most kMaxIdle in all, the
+// oldest evicted first) when it is ready for reuse, keyed by the canonical
+// path of its file and the access it was opened for.
+//
+// A kept connection is handed out again only when the file at the path is
+// the one it has open and is unchanged since it was kept (device, inode,
+// size, times and mode as stat() gives them), the settings from the
+// environment are those it was set up with, and the checks of an open pass
+// on it again. Anything else closes it and the caller opens anew. A process
+// never uses or closes a connection kept by its parent before a fork.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dao {
+
+class Connection;
+
+namespace pool {
+
+constexpr std::size_t kMaxIdle = 4;
+
+// A kept connection to the file at `path` for that access, already checked
+// as an open checks it; nullptr when there is none to reuse (open anew).
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly);
+
+// Keeps `connection` idle when the pool is on and the connection is ready
+// for reuse; closes it otherwise. One inherited over a fork is neither kept
+// nor closed.
+void Give(std::unique_ptr<Connection> connection) noexcept;
+
+// Closes the kept connections to the file at `path` (by canonical path, and
+// by identity for other names of the same file). Called before a file is
+// replaced or rewritten by this process.
+void Drop(const std::string& path) noexcept;
+
+// Closes every kept connection.
+void Clear() noexcept;
+
+// Counts a new sqlite3 connection (for tests: whether reuse happened).
+void NoteFreshOpen() noexcept;
+std::uint64_t FreshOpens() noexcept;
+
+// The number of connections kept idle by this process: all, or those for
+// the file at `path`.
+std::size_t IdleCount() noexcept;
+std::size_t IdleCount(const std::string& path);
+
+}  // namespace pool
+}  // namespace dao
