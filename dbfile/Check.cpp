@@ -27,7 +27,9 @@ namespace {
 bool OpensAndAnswers(std::uint16_t nDBKind, const std::string& path) {
     CDaoDatabase database(nullptr);
     try {
-        database.Open(path.c_str(), false, true, "");
+        // Strictly read-only: checking a copy never changes it, not even by
+        // recovering a crashed writer's journal (such a copy is not sound).
+        database.OpenForInspection(path.c_str());
         if (nDBKind == varnel::kDBNetworkInformation) {
             CDaoRecordset recordset(&database);
             recordset.Open(varnel::kOpenDynaset, varnel::kCheckQuery, varnel::kOptionReadOnly);

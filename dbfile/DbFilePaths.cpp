@@ -9,6 +9,8 @@
 namespace varnel::dbfile {
 
 std::string FolderFilePath(const char* folder, const char* name) {
+    // An empty folder names no folder (not the file-system root): no path.
+    if (folder == nullptr || *folder == '\0') return std::string();
     CString path(folder);
     AddBackSlashCString(&path);
     path += name;

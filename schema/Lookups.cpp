@@ -14,6 +14,8 @@ using namespace varnel;
 namespace {
 
 const _STDATABASEDATA* FindDatabase(const _STDATABASEDATA* list, std::uint16_t dbKind) {
+    // The clearing password is a setting taken once, before the first lookup.
+    ClearPassword();
     for (std::size_t i = 0; i < kMaxDatabases && list[i].nDBKind != kNoKind; ++i) {
         if (list[i].nDBKind == dbKind) return &list[i];
     }

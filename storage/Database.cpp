@@ -25,12 +25,14 @@
 
 void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
     szPath[0] = '\0';
-    // Without a manager there is no folder: the path stays empty, so that no
-    // file is ever looked for outside the host's folder.
+    // Without a manager, or with an empty folder, there is no folder: the path
+    // stays empty, so that no file is ever looked for outside the host's
+    // folder (an empty folder would otherwise name the file-system root).
     GCDataQuessorManager* manager = GetTarnManagerAddr();
     if (manager == nullptr) return;
 
     CString folder = manager->GetNetInfoPath();
+    if (folder.IsEmpty()) return;
     AddBackSlashCString(&folder);
     // A kind that the catalogue lacks leaves the name empty: the path is then
     // the bare folder, which no open accepts.

@@ -32,6 +32,12 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (!m_connection) m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
 }
 
+void CDaoDatabase::OpenForInspection(const char* lpszName) {
+    if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    m_connection = dao::Connection::OpenForInspection(lpszName);
+}
+
 void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);

@@ -38,12 +38,13 @@ Connection::Connection(Token, std::string path, sqlite3* db, bool readOnly)
 
 Connection::~Connection() { CloseRecordsets(); }
 
-std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool readOnly) {
+std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool readOnly, bool strict) {
     sqlite3* db = nullptr;
     // Opened for writing even when the caller reads only, so that a journal
     // left by a crashed writer can be rolled back; reads-only is enforced by
-    // query_only and by the engine's own checks.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // query_only and by the engine's own checks. A strict open writes nothing.
+    const int mode = strict ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
     if (rc != SQLITE_OK) ThrowSqlite(rc, path);
     pool::NoteFreshOpen();
@@ -59,7 +60,7 @@ void Connection::ApplySettings(Access access) {
     if (access == Access::Write && !readOnly()) {
         Statement mode(handle(), settings.journalModeSql);
         mode.Run();
-    } else if (access == Access::Read) {
+    } else if (access == Access::Read || access == Access::Inspect) {
         Exec("PRAGMA query_only=1");
     }
     Exec(settings.synchronousSql);
@@ -71,9 +72,13 @@ std::unique_ptr<Connection> Connection::OpenExisting(const std::string& path, bo
 
 std::unique_ptr<Connection> Connection::OpenSource(const std::string& path) { return Open(path, Access::Copy); }
 
+std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& path) {
+    return Open(path, Access::Inspect);
+}
+
 std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
-    auto c = OpenRaw(path, access != Access::Write);
+    auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {
         c->VerifyOurs();
         c->ApplySettings(access);
@@ -81,7 +86,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
         // Name the file in the message, as Jet does.
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
     }
-    c->m_reusable = access != Access::Copy;
+    c->m_reusable = access != Access::Copy && access != Access::Inspect;
     return c;
 }
 

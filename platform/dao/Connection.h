@@ -42,6 +42,11 @@ public:
     // engine refuses writes, and nothing of the file's mode is changed.
     static std::unique_ptr<Connection> OpenSource(const std::string& path);
 
+    // Opens a database of ours strictly read-only: nothing in or beside the
+    // file is written, not even the recovery of a crashed writer's journal
+    // (such a file is refused). Never kept for reuse.
+    static std::unique_ptr<Connection> OpenForInspection(const std::string& path);
+
     // Opens `path` only if it is a database of ours; nullptr otherwise (also
     // when it is missing). Used to decide how a destination is replaced.
     static std::unique_ptr<Connection> TryOpenOurs(const std::string& path);
@@ -132,9 +137,9 @@ private:
         void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
     };
 
-    enum class Access { Read, Write, Copy };
+    enum class Access { Read, Write, Copy, Inspect };
     static std::unique_ptr<Connection> Open(const std::string& path, Access access);
-    static std::unique_ptr<Connection> OpenRaw(const std::string& path, bool readOnly);
+    static std::unique_ptr<Connection> OpenRaw(const std::string& path, bool readOnly, bool strict = false);
     // Journal mode (writers only), query_only (readers), synchronous.
     void ApplySettings(Access access);
     // Reads the file's marks, schema version and properties; throws 3343 / 3049.

@@ -2,7 +2,10 @@
 // never changed.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -126,6 +129,42 @@ TEST_F(DbFileCheck, CopyHeldOpenForWritingByAnotherConnectionIsSound) {
     rows.Close();
     writer.Close();
     EXPECT_EQ(Contents(sound.Path())["Host"], std::vector<std::string>{"i4:42;"});
+}
+
+// A copy left by a writer that crashed mid-transaction (its journal beside
+// it) is not sound, and checking it neither recovers nor otherwise touches
+// the copy or its journal.
+TEST_F(DbFileCheck, CopyWithACrashedWritersJournalIsUnsoundAndLeftAsItIs) {
+    Project copy;
+    copy.Create();
+    const std::string path = copy.Path();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(2);
+        // A tiny cache makes the transaction spill into the file itself.
+        sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string insert = "INSERT INTO \"Unit\" (\"UNIT ID\") VALUES (" + std::to_string(i) + ")";
+            if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+        }
+        _exit(0);  // crash: no commit, no rollback, the journal stays
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string journal = path + "-journal";
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    const std::string fileBytes = FileBytes(path);
+    const std::string journalBytes = FileBytes(journal);
+
+    const Outcome outcome = Check(api(), copy.dir.path());
+    EXPECT_EQ(outcome.status, 0u);
+    EXPECT_EQ(outcome.sound, 0);
+    EXPECT_EQ(FileBytes(path), fileBytes);
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    EXPECT_EQ(FileBytes(journal), journalBytes);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The share-database path and the database and recordset objects.
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -85,6 +86,21 @@ TEST_F(StorageDatabaseTest, OpenOfAPathThatDoesNotFitFailsWithInvalidPath) {
     manager->SetNetInfoPath(("/" + std::string(400, 'f')).c_str());
     EXPECT_EQ(Peer::OpenDataBase(handler, 1), kInvalidPath);
     EXPECT_EQ(Peer::database(handler), nullptr);
+}
+
+// An empty folder names no folder: nothing is made or looked for at the
+// file-system root.
+TEST_F(StorageDatabaseTest, AnEmptyFolderGivesNoPathAndNothingAtTheRoot) {
+    const bool rootHadOne = std::filesystem::exists("/NetworkInformation.mdb");
+    manager->SetNetInfoPath("");
+    EXPECT_EQ(PathOf(0), "");
+    EXPECT_EQ(api().CreateShareDataBase(0), kInvalidPath);
+    EXPECT_EQ(std::filesystem::exists("/NetworkInformation.mdb"), rootHadOne);
+    std::int32_t present = -1;
+    char empty[] = "";
+    EXPECT_EQ(api().IsExistShareDataBase(0, empty, &present), 0u);
+    EXPECT_EQ(present, 0);
+    EXPECT_EQ(api().UpLoadDataBase(0, empty), 1u);
 }
 
 TEST(StorageDatabaseUnbound, WithoutAManagerThePathIsEmptyAndTheOpenFailsWithInvalidPath) {

@@ -26,6 +26,12 @@ public:
     void Open(const char* lpszName, bool bExclusive = false, bool bReadOnly = false,
               const char* lpszConnect = "");
 
+    // Opens an existing database of ours strictly read-only, for a check that
+    // must leave the file exactly as it is: nothing in or beside it is
+    // written, so a file holding a crashed writer's journal is refused (3027)
+    // rather than recovered. Errors otherwise as Open.
+    void OpenForInspection(const char* lpszName);
+
     void Close();
     bool IsOpen() const { return m_connection != nullptr; }
     bool IsReadOnly() const;
