@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <VarnelDao/CDaoException.h>
@@ -80,18 +81,23 @@ std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind,
             if (!IsOneRecordTable(nTableKind)) return 0;
 
             // A one-record table keeps exactly one row: after a selective clear
-            // it is refilled only when no row is left.
+            // it is refilled only when no row is left. The whole table is
+            // looked at through a second recordset opened while the first is
+            // still open, so both share one write transaction and no other
+            // process ever sees the table empty.
+            std::unique_ptr<CDaoRecordset> whole;
+            CDaoRecordset* refill = m_pRecordset;
             if (!wholeTable) {
-                status = CloseRecordset();
-                if (status != 0) return status;
+                whole = std::make_unique<CDaoRecordset>(m_pDataBase);
                 const std::string wholeSql = varnel::records::SelectAllFrom(tableName);
-                status = OpenRecordset(wholeSql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
-                if (status != 0) return status;
-                if (!m_pRecordset->IsEOF()) return 0;
+                whole->Open(varnel::kOpenDynaset, wholeSql.c_str(),
+                            varnel::kOptionInconsistent | varnel::kOptionSeeChanges);
+                if (!whole->IsEOF()) return 0;
+                refill = whole.get();
             }
-            m_pRecordset->AddNew();
-            status = SetDefaultData(nTableKind, m_pRecordset);
-            if (status == 0) m_pRecordset->Update();
+            refill->AddNew();
+            status = SetDefaultData(nTableKind, refill);
+            if (status == 0) refill->Update();
             return status;
         }();
     } catch (const CDaoException& e) {
