@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <VarnelDao/CDaoDatabase.h>
@@ -66,6 +67,7 @@ struct LengthCase {
     std::size_t folderLength;
     bool fits;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << "folder" << c.folderLength; }
 
 class StorageDatabasePathLength : public StorageDatabaseTest, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -117,6 +119,7 @@ struct ReadOnlyCase {
     std::uint16_t flag;
     bool readOnly;
 };
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << "flag" << c.flag; }
 
 class StorageDatabaseReadOnly : public StorageDatabaseTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
@@ -196,6 +199,7 @@ struct BadSqlCase {
     const char* sql;
     std::int32_t code;  // 0: any engine code
 };
+void PrintTo(const BadSqlCase& c, std::ostream* os) { *os << (c.code != 0 ? "UnknownTable" : "SyntaxError"); }
 
 class StorageDatabaseBadSql : public StorageDatabaseTest, public ::testing::WithParamInterface<BadSqlCase> {};
 
