@@ -3,8 +3,12 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -129,6 +133,26 @@ inline void WriteFile(const std::string& path, const std::string& content) {
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `body` in a child process and returns its exit status (-1 when it did
+// not exit normally). With `runExitHandlers` the child leaves through exit(),
+// so its static objects (the pool among them) are destroyed as at a normal end.
+inline int InChild(const std::function<int()>& body, bool runExitHandlers = false) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = body();
+        } catch (...) {
+            status = 2;
+        }
+        if (runExitHandlers) exit(status);
+        _exit(status);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace daotest

@@ -19,30 +19,12 @@
 namespace {
 
 using daotest::CpuIds;
+using daotest::InChild;
 using daotest::JetCode;
 using Ids = std::vector<std::int32_t>;
 
 constexpr const char* kOtherLocale = ";LANGID=0x0407;CP=1252;COUNTRY=0";
 
-// Runs `body` in a child process and returns its exit status (-1 when it did
-// not exit normally). With `runExitHandlers` the child leaves through exit(),
-// so its static objects (the pool among them) are destroyed as at a normal end.
-int InChild(const std::function<int()>& body, bool runExitHandlers = false) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int status = 1;
-        try {
-            status = body();
-        } catch (...) {
-            status = 2;
-        }
-        if (runExitHandlers) exit(status);
-        _exit(status);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 Ids Read(const std::string& path, bool readOnly = true) {
     CDaoDatabase db;

@@ -15,25 +15,9 @@
 
 namespace {
 
+using daotest::InChild;
 using daotest::JetCode;
 
-// Runs `body` in a child process; returns its exit status (or -1 when it did
-// not exit normally). The child never returns into the test framework.
-int InChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int status = 1;
-        try {
-            status = body();
-        } catch (...) {
-            status = 2;
-        }
-        _exit(status);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class Sharing : public ::testing::Test {
 protected:
