@@ -1,7 +1,9 @@
 #include "VarnelDao/CDaoWorkspace.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <sqlite3.h>
 
@@ -10,6 +12,7 @@
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "Statement.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 
@@ -92,21 +95,42 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
 
-    auto target = dao::Connection::TryOpenOurs(to);
-    if (!target) {
+    // Copies every page under the destination's own locks: connections that
+    // have it open keep a valid file and see the old content or the new.
+    const auto backupInto = [&](dao::Connection& target) {
+        auto copy = dao::Connection::OpenSource(temp.path());
+        sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
+        if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target.handle()), to);
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE) dao::ThrowSqlite(stepped, to);
+        if (finished != SQLITE_OK) dao::ThrowSqlite(finished, to);
+    };
+    for (bool retried = false;; retried = true) {
+        if (auto target = dao::Connection::TryOpenOurs(to)) {
+            backupInto(*target);
+            return;
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
+            // A missing destination takes the copy's name only while the name
+            // is still free: a database another process made there meanwhile
+            // is written through its locks on the next round instead.
+            try {
+                dao::files::MoveNoReplace(temp.path(), to);
+            } catch (const CDaoException& e) {
+                if (retried || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists) throw;
+                continue;
+            }
+            temp.Keep();
+            return;
+        }
+        // A file of that name that is not a database of ours is replaced, as
+        // deleting it first would.
         dao::files::MoveReplace(temp.path(), to);
         temp.Keep();
         return;
     }
-    // Copy every page under the destination's own locks: connections that
-    // have it open keep a valid file and see the old content or the new.
-    auto copy = dao::Connection::OpenSource(temp.path());
-    sqlite3_backup* backup = sqlite3_backup_init(target->handle(), "main", copy->handle(), "main");
-    if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target->handle()), to);
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE) dao::ThrowSqlite(stepped, to);
-    if (finished != SQLITE_OK) dao::ThrowSqlite(finished, to);
 }
 
 void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale) {
