@@ -16,9 +16,9 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
 using varnel::records::AppendClause;
-using varnel::records::EngineStatus;
 using varnel::records::ScopeExit;
 
 namespace {
@@ -101,7 +101,7 @@ std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind,
             return status;
         }();
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }

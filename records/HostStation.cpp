@@ -10,8 +10,8 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
-using varnel::records::EngineStatus;
 using varnel::records::ScopeExit;
 
 namespace {
@@ -35,7 +35,7 @@ std::uint32_t GCVarnelShareDBHandler::GetHostStation(std::int32_t* plCpuID) {
         // The result is element 0 of a Host record array: a Null column reads 0.
         status = GetData(varnel::kTableHost, plCpuID, 0, m_pRecordset);
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }
@@ -56,7 +56,7 @@ std::uint32_t GCVarnelShareDBHandler::ChangeHostStation(std::int32_t lCpuID) {
         status = SetDataToField(varnel::kTableHost, FIELD_CPU_ID, &lCpuID, m_pRecordset);
         if (status == 0) m_pRecordset->Update();
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }

@@ -11,8 +11,8 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
-using varnel::records::EngineStatus;
 using varnel::records::ScopeExit;
 
 // The counter is read and advanced inside one changeable dynaset on a
@@ -55,7 +55,7 @@ std::uint32_t GCVarnelShareDBHandler::GetNewID(std::uint16_t nIDKind, std::int32
             return status;
         }();
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }
@@ -90,7 +90,7 @@ std::uint32_t GCVarnelShareDBHandler::GetAllID(std::uint16_t nIDKind, std::int32
         }
         *plCount = rows;
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }

@@ -1,14 +1,8 @@
 // What every record service shares around its engine session: closing the
-// recordset and the database on every path out, and turning a caught engine
-// error into the status handed back to the host.
+// recordset and the database on every path out.
 #pragma once
 
-#include <cstdint>
 #include <utility>
-
-#include <VarnelDao/CDaoException.h>
-
-#include "storage/Status.h"
 
 namespace varnel::records {
 
@@ -24,8 +18,5 @@ public:
 private:
     F m_f;
 };
-
-// The status of a caught engine error: its Jet error number.
-inline std::uint32_t EngineStatus(const CDaoException& e) { return varnel::StatusOf(e); }
 
 }  // namespace varnel::records

@@ -11,16 +11,12 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
 using varnel::records::AppendClause;
-using varnel::records::EngineStatus;
 using varnel::records::ScopeExit;
 
 namespace {
-
-constexpr std::int32_t kSortNone = 0;
-constexpr std::int32_t kSortAscending = 1;
-constexpr std::int32_t kSortDescending = 2;
 
 // The literal for a selection value, read from memory as the field's
 // catalogue type says. False when the type has no literal form.
@@ -68,7 +64,7 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, s
         std::int32_t position = 0;
         if (GetFieldData(nTableKind, eField, &field, &position) && field.nFieldType == varnel::kFieldTypeText) return 1;
     }
-    return GetShareDBDataEx(nTableKind, eField, &lID, kSortNone, static_cast<_FieldID>(0), pData, plCount);
+    return GetShareDBDataEx(nTableKind, eField, &lID, varnel::kSortNone, static_cast<_FieldID>(0), pData, plCount);
 }
 
 std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind, _FieldID eSelectField,
@@ -83,7 +79,7 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind,
     _STFIELDDATA sortField{};
     std::int32_t position = 0;
     if (pSelectValue != nullptr && !GetFieldData(nTableKind, eSelectField, &selectField, &position)) return 1;
-    if (lSortOrder != kSortNone && !GetFieldData(nTableKind, eSortField, &sortField, &position)) return 1;
+    if (lSortOrder != varnel::kSortNone && !GetFieldData(nTableKind, eSortField, &sortField, &position)) return 1;
 
     std::string sql = varnel::records::SelectAllFrom(tableName);
     if (pSelectValue != nullptr) {
@@ -91,8 +87,9 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind,
         if (!SelectionLiteral(selectField, pSelectValue, literal)) return 1;
         AppendClause(sql, varnel::records::WhereEquals(tableName, selectField.szFieldName, literal));
     }
-    if (lSortOrder == kSortAscending || lSortOrder == kSortDescending)
-        AppendClause(sql, varnel::records::OrderBy(tableName, sortField.szFieldName, lSortOrder == kSortDescending));
+    if (lSortOrder == varnel::kSortAscending || lSortOrder == varnel::kSortDescending)
+        AppendClause(sql,
+                     varnel::records::OrderBy(tableName, sortField.szFieldName, lSortOrder == varnel::kSortDescending));
 
     return GetShareDBDataSQL(nTableKind, sql.c_str(), pData, plCount);
 }
@@ -118,7 +115,7 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind
         }
         *plCount = rows;
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }

@@ -10,8 +10,8 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
-using varnel::records::EngineStatus;
 using varnel::records::ScopeExit;
 
 namespace {
@@ -59,7 +59,7 @@ std::uint32_t GCVarnelShareDBHandler::SetShareDBData(std::uint16_t nTableKind, v
             m_pRecordset->Update();
         }
     } catch (const CDaoException& e) {
-        status = EngineStatus(e);
+        status = varnel::StatusOf(e);
     }
     return CloseSession(status);
 }

@@ -8,19 +8,6 @@
 namespace netdb {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The code page byte of a code point; none for NUL and for code points the
 // code page lacks (the tool refuses them rather than guessing).
 std::optional<char> CodePointToByte(char32_t cp) {
@@ -78,14 +65,7 @@ void Store(std::byte* record, const FieldDesc& field, T value) {
 
 }  // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, dao::codepage::ToUnicode(b));
-    }
-    return out;
-}
+std::string Cp1252ToUtf8(std::string_view bytes) { return dao::codepage::Cp1252ToUtf8(bytes); }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
     std::string out;
