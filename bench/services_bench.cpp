@@ -1,124 +1,337 @@
-// Speed of the services a host calls most, on a project of realistic size.
-
+// Every service a host calls most, through the dlopen'ed plug-in, against the
+// same logical work written directly on SQLite, at 64, 512 and 4096 CPUs.
+// Each case checks once, outside the timing, that both sides give the same
+// answer. Writes run on a working copy restored before every call (untimed).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include <VarnelHost/GCDataQuessor.h>
-#include <VarnelHost/GCDataQuessorManager.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
+#include "Cases.h"
+#include "PluginHost.h"
+#include "ProjectFixture.h"
+#include "RatioReport.h"
+#include "SqliteBaseline.h"
 
-#include "TempDir.h"
-
+namespace bench {
 namespace {
 
-// A share database with `cpus` stations, each with `unitsPerCpu` units on
-// one Zenring network and a connection row.
-class Project {
-public:
-    Project(int cpus, int unitsPerCpu) : m_manager(m_dir.path().c_str()) {
-        m_manager.SetActiveQuessor(&m_quessor);
-        GCVarnelShareDBHandler_Abstruct* handler = nullptr;
-        GetVarnelShareDBObject(&handler);
-        m_handler.reset(handler);
-        m_handler->SetTarnManagerAddr(&m_manager);
-        m_handler->Initialize();
-        m_handler->CreateShareDataBase(0);
-        std::vector<_STDBSTATIONINFO> stations(cpus);
-        std::vector<_STDBUNITINFO> units;
-        std::vector<_STDBCNCTINFO> cncts(cpus);
-        for (int c = 0; c < cpus; ++c) {
-            stations[c] = {};
-            stations[c].lCpuID = c + 1;
-            std::snprintf(stations[c].szCpuTypeName, sizeof stations[c].szCpuTypeName, "CPU%d", c % 4);
-            cncts[c] = {};
-            cncts[c].lCpuID = c + 1;
-            std::snprintf(cncts[c].szIPAddress, sizeof cncts[c].szIPAddress, "192.168.0.%d", c + 1);
-            for (int u = 0; u < unitsPerCpu; ++u) {
-                _STDBUNITINFO unit{};
-                unit.lUnitID = c * unitsPerCpu + u + 1;
-                unit.lCpuID = c + 1;
-                unit.lNetworkNumber = 1;
-                unit.lStationNumber = c % 65;
-                unit.lHeadIONumber = u * 32;
-                unit.lAllStationNumber = u == 0 && c == 0 ? cpus : 0;
-                units.push_back(unit);
-            }
-        }
-        m_handler->SetShareDBData(0, stations.data(), cpus);
-        m_handler->SetShareDBData(1, units.data(), static_cast<std::int32_t>(units.size()));
-        m_handler->SetShareDBData(4, cncts.data(), cpus);
-    }
-    ~Project() {
-        m_handler->CloseShareDataBase();
-        m_handler->Terminate();
-    }
+constexpr std::uint16_t kTableUnit = 1;
+constexpr std::uint16_t kIDKindCpu = 0;
+constexpr std::uint16_t kIDKindUnit = 1;
+constexpr std::uint16_t kDatabase = 0;
+constexpr std::int32_t kBulkUnits = 1000;
+constexpr std::int32_t kUnitCapacity = 8;
 
-    GCVarnelShareDBHandler_Abstruct& db() { return *m_handler; }
+const Project& ProjectOf(const benchmark::State& state) { return Project::Of(static_cast<int>(state.range(0))); }
 
-private:
-    TempDir m_dir;
-    GCDataQuessor m_quessor;
-    GCDataQuessorManager m_manager;
-    std::unique_ptr<GCVarnelShareDBHandler_Abstruct> m_handler;
-};
+// Marks the run failed (it is left out of the tables) unless `ok`.
+void Expect(benchmark::State& state, bool ok, const char* what) {
+    if (!ok) state.SkipWithError(what);
+}
 
-void BM_GetUnitsOfCpu(benchmark::State& state) {
-    Project project(64, 4);
-    _STDBUNITINFO units[8];
+// ---- reads -------------------------------------------------------------
+
+template <bool kById>
+void OursUnits(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    const std::int32_t id = kById ? project.shape().sampleUnit : project.shape().sampleCpu;
+    HostSession host(project.folder());
+    _STDBUNITINFO units[kUnitCapacity];
+    std::int32_t count = 0;
+    std::uint32_t status = 0;
     for (auto _ : state) {
-        std::int32_t count = 8;
-        project.db().GetShareDBData(1, 0, 17, units, &count);
-        benchmark::DoNotOptimize(count);
+        count = kUnitCapacity;
+        status |= host.db().GetShareDBData(kTableUnit, kById ? kIDKindUnit : kIDKindCpu, id, units, &count);
+    }
+    const std::int32_t expected =
+        sqlite::UnitsWhere(project.file(), kById ? "UNIT ID" : "CPU ID", id, nullptr, 0);
+    Expect(state, status == 0 && count == expected && count > 0, "GetShareDBData disagrees with the baseline");
+}
+
+template <bool kById>
+void SqliteUnits(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    const std::int32_t id = kById ? project.shape().sampleUnit : project.shape().sampleCpu;
+    _STDBUNITINFO units[kUnitCapacity];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            sqlite::UnitsWhere(project.file(), kById ? "UNIT ID" : "CPU ID", id, units, kUnitCapacity));
     }
 }
-BENCHMARK(BM_GetUnitsOfCpu);
 
-void BM_StoreUnits(benchmark::State& state) {
-    Project project(1, 0);
-    std::vector<_STDBUNITINFO> units(static_cast<std::size_t>(state.range(0)));
-    for (std::size_t i = 0; i < units.size(); ++i) units[i].lUnitID = static_cast<std::int32_t>(i);
+void OursAllIds(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    HostSession host(project.folder());
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(project.shape().unitRows));
+    std::int32_t count = 0;
+    std::uint32_t status = 0;
     for (auto _ : state) {
-        project.db().SetShareDBData(1, units.data(), static_cast<std::int32_t>(units.size()));
+        count = static_cast<std::int32_t>(ids.size());
+        status |= host.db().GetAllID(kIDKindUnit, ids.data(), &count);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["rows"] = count;
+    Expect(state, status == 0 && count == project.shape().unitRows, "GetAllID lists another number of units");
 }
-BENCHMARK(BM_StoreUnits)->Arg(1)->Arg(100);
 
-void BM_GetNewID(benchmark::State& state) {
-    Project project(1, 0);
+void SqliteAllIds(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(project.shape().unitRows));
     for (auto _ : state) {
-        std::int32_t id = 0;
-        project.db().GetNewID(1, 1, &id);
-        benchmark::DoNotOptimize(id);
+        benchmark::DoNotOptimize(sqlite::AllIds(project.file(), "Unit", "UNIT ID", ids.data(),
+                                                static_cast<std::int32_t>(ids.size())));
     }
 }
-BENCHMARK(BM_GetNewID);
 
-void BM_ZenringStationList(benchmark::State& state) {
-    Project project(static_cast<int>(state.range(0)), 2);
+constexpr std::int32_t kRelayCapacity = kCpusPerGroup;
+
+void OursRelayCpus(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    HostSession host(project.folder());
+    std::int32_t cpus[kRelayCapacity];
+    std::int32_t count = 0;
+    std::uint32_t status = 0;
     for (auto _ : state) {
-        std::int32_t count = 0;
+        count = kRelayCapacity;
+        status |= host.db().GetCpuIDInStationFromRlyUnitID(project.shape().ccLinkMaster, cpus, &count);
+    }
+    const std::int32_t expected = sqlite::RelayCpus(project.file(), project.shape().ccLinkMaster, nullptr, 0);
+    Expect(state, status == 0 && count == expected && count > 0, "relay CPUs disagree with the baseline");
+}
+
+void SqliteRelayCpus(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    std::int32_t cpus[kRelayCapacity];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sqlite::RelayCpus(project.file(), project.shape().ccLinkMaster, cpus, kRelayCapacity));
+    }
+}
+
+void OursCloneCpus(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    HostSession host(project.folder());
+    std::vector<std::int32_t> cpus(static_cast<std::size_t>(project.shape().cpus));
+    std::int32_t count = 0;
+    std::uint32_t status = 0;
+    for (auto _ : state) status |= host.db().GetCloneCpuID(project.shape().cloneCpu, cpus.data(), &count);
+    state.counters["work"] = project.shape().cloneCandidates;
+    const std::vector<std::int32_t> expected = sqlite::CloneCpus(project.file(), project.shape().cloneCpu);
+    cpus.resize(static_cast<std::size_t>(count));
+    Expect(state, status == 0 && cpus == expected, "clones disagree with the baseline");
+}
+
+void SqliteCloneCpus(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    for (auto _ : state) benchmark::DoNotOptimize(sqlite::CloneCpus(project.file(), project.shape().cloneCpu));
+    state.counters["work"] = project.shape().cloneCandidates;
+}
+
+using StationQuery = std::uint32_t (GCVarnelShareDBHandler_Abstruct::*)(std::int32_t, std::int32_t*,
+                                                                         _STDBSTATIONINFO**, _STDBUNITINFO**);
+
+// A station list through the plug-in; the arrays it hands over are released
+// with delete[], as the host does.
+template <StationQuery kQuery, std::int32_t ProjectShape::*kUnit, sqlite::StationList (*kBaseline)(
+                                                                      const std::string&, std::int32_t)>
+void OursStations(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    HostSession host(project.folder());
+    const std::int32_t unit = project.shape().*kUnit;
+    std::int32_t count = 0;
+    std::uint32_t status = 0;
+    for (auto _ : state) {
         _STDBSTATIONINFO* stations = nullptr;
         _STDBUNITINFO* units = nullptr;
-        project.db().GetStationOfZenringInformation(1, &count, &stations, &units);
+        status |= (host.db().*kQuery)(unit, &count, &stations, &units);
         delete[] stations;
         delete[] units;
-        benchmark::DoNotOptimize(count);
     }
+    state.counters["work"] = count;
+    const sqlite::StationList expected = kBaseline(project.file(), unit);
+    Expect(state, status == 0 && count == static_cast<std::int32_t>(expected.units.size()) && count > 1,
+           "station list disagrees with the baseline");
 }
-BENCHMARK(BM_ZenringStationList)->Arg(16)->Arg(64);
 
-void BM_CloneCpus(benchmark::State& state) {
-    Project project(64, 4);
+template <std::int32_t ProjectShape::*kUnit, sqlite::StationList (*kBaseline)(const std::string&, std::int32_t)>
+void SqliteStations(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    std::size_t count = 0;
+    for (auto _ : state) count = kBaseline(project.file(), project.shape().*kUnit).units.size();
+    state.counters["work"] = static_cast<double>(count);
+}
+
+// ---- writes ------------------------------------------------------------
+
+void OursSetUnits(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    WorkingCopy copy(project);
+    HostSession host(copy.folder());
+    const std::int32_t cpu = project.shape().cpus + 1;
+    std::vector<_STDBUNITINFO> units = NewUnits(kBulkUnits, project.shape().unitRows + 1, cpu);
+    std::uint32_t status = 0;
     for (auto _ : state) {
-        std::int32_t count = 0;
-        project.db().GetCloneCpuID(1, nullptr, &count);
-        benchmark::DoNotOptimize(count);
+        state.PauseTiming();
+        copy.Restore();
+        state.ResumeTiming();
+        status |= host.db().SetShareDBData(kTableUnit, units.data(), kBulkUnits);
+    }
+    std::int32_t stored = 0;
+    status |= host.db().GetShareDBData(kTableUnit, kIDKindCpu, cpu, nullptr, &stored);
+    Expect(state, status == 0 && stored == kBulkUnits, "the bulk write did not store every unit");
+}
+
+void SqliteSetUnits(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    WorkingCopy copy(project);
+    const std::vector<_STDBUNITINFO> units =
+        NewUnits(kBulkUnits, project.shape().unitRows + 1, project.shape().cpus + 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy.Restore();
+        state.ResumeTiming();
+        sqlite::WriteUnits(copy.file(), units.data(), kBulkUnits);
     }
 }
-BENCHMARK(BM_CloneCpus);
+
+void OursNewId(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    HostSession host(copy.folder());
+    std::int32_t first = 0, last = 0;
+    std::uint32_t status = host.db().GetNewID(kIDKindUnit, 1, &first);
+    for (auto _ : state) status |= host.db().GetNewID(kIDKindUnit, 1, &last);
+    Expect(state, status == 0 && last - first == static_cast<std::int32_t>(state.iterations()),
+           "GetNewID did not count up by one");
+}
+
+void SqliteNewId(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    for (auto _ : state) benchmark::DoNotOptimize(sqlite::NewId(copy.file(), "UNIT ID", 1));
+}
+
+void OursClearCpu(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    WorkingCopy copy(project);
+    HostSession host(copy.folder());
+    const std::int32_t cpu = project.shape().sampleCpu;
+    std::uint32_t status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy.Restore();
+        state.ResumeTiming();
+        status |= host.db().ClearShareDBData(kTableUnit, nullptr, kIDKindCpu, cpu);
+    }
+    std::int32_t left = -1;
+    status |= host.db().GetShareDBData(kTableUnit, kIDKindCpu, cpu, nullptr, &left);
+    Expect(state, status == 0 && left == 0, "the CPU's units were not cleared");
+}
+
+void SqliteClearCpu(benchmark::State& state) {
+    const Project& project = ProjectOf(state);
+    WorkingCopy copy(project);
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy.Restore();
+        state.ResumeTiming();
+        sqlite::ClearWhere(copy.file(), "Unit", "CPU ID", project.shape().sampleCpu);
+    }
+}
+
+// ---- whole files -------------------------------------------------------
+
+void OursRemodel(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    HostSession host(copy.folder());
+    std::uint32_t status = 0;
+    for (auto _ : state) status |= host.db().RemodelDataBase(kDatabase);
+    Expect(state, status == 0, "RemodelDataBase failed");
+}
+
+void SqliteRemodel(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    for (auto _ : state) sqlite::Compact(copy.file());
+}
+
+void OursDownload(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    HostSession host(copy.folder());
+    std::string folder = NewFolder("download");
+    std::uint32_t status = 0;
+    for (auto _ : state) status |= host.db().DownLoadDataBase(kDatabase, folder.data());
+    Expect(state, status == 0, "DownLoadDataBase failed");
+}
+
+void SqliteDownload(benchmark::State& state) {
+    WorkingCopy copy(ProjectOf(state));
+    const std::string folder = NewFolder("download");
+    for (auto _ : state) sqlite::CopyTo(copy.file(), folder);
+}
+
+// ---- registration ------------------------------------------------------
+
+using Body = void (*)(benchmark::State&);
+
+// Runs a case body; a failure of the fixture or the baseline fails the run
+// instead of ending the process.
+template <Body kBody>
+void Guarded(benchmark::State& state) {
+    try {
+        kBody(state);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+struct Case {
+    const char* name;
+    Body ours;
+    Body sqlite;
+};
+
+constexpr Case kCases[] = {
+    {cases::kUnitsOfCpu, Guarded<OursUnits<false>>, Guarded<SqliteUnits<false>>},
+    {cases::kUnitById, Guarded<OursUnits<true>>, Guarded<SqliteUnits<true>>},
+    {cases::kAllIds, Guarded<OursAllIds>, Guarded<SqliteAllIds>},
+    {cases::kRelayCpus, Guarded<OursRelayCpus>, Guarded<SqliteRelayCpus>},
+    {cases::kCloneCpus, Guarded<OursCloneCpus>, Guarded<SqliteCloneCpus>},
+    {cases::kCCLinkStations,
+     Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfCCLinkInformation, &ProjectShape::ccLinkMaster,
+                          sqlite::CCLinkStations>>,
+     Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations>>},
+    {cases::kZenringStations,
+     Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation,
+                          &ProjectShape::zenringUnit, sqlite::ZenringStations>>,
+     Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations>>},
+    {cases::kSetUnits, Guarded<OursSetUnits>, Guarded<SqliteSetUnits>},
+    {cases::kNewId, Guarded<OursNewId>, Guarded<SqliteNewId>},
+    {cases::kClearCpu, Guarded<OursClearCpu>, Guarded<SqliteClearCpu>},
+    {cases::kRemodel, Guarded<OursRemodel>, Guarded<SqliteRemodel>},
+    {cases::kDownload, Guarded<OursDownload>, Guarded<SqliteDownload>},
+};
+
+void RegisterCases() {
+    for (const Case& c : kCases) {
+        for (const auto& [side, body] : {std::pair{cases::kOurs, c.ours}, std::pair{cases::kSqlite, c.sqlite}}) {
+            benchmark::RegisterBenchmark((std::string(side) + "/" + c.name).c_str(), body)
+                ->RangeMultiplier(8)
+                ->Range(64, 4096)
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
 
 }  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::RegisterCases();
+    bench::RatioReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::Shutdown();
+    return 0;
+}
