@@ -1,0 +1,1 @@
+SELECT * FROM [Unit] WHERE [CPU ID] = [UNIT ID] ORDER BY [Valid]

@@ -1,0 +1,1 @@
+select * from Unit where not ((([CPU ID] <> -5) and [Count] >= 2) or [Cpu Type Name] < 'Q' or [Valid] = Null);

@@ -1,0 +1,1 @@
+SELECT * FROM Odd WHERE [rowid] > 1 AND [oid] = "x" ORDER BY [Name"q]

@@ -1,0 +1,1 @@
+Select * From [ID Master] Where [ID Master].[UNIT ID] <= 10

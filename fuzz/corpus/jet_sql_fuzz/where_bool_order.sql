@@ -1,0 +1,1 @@
+SELECT * FROM [Unit] WHERE [Valid] = True ORDER BY Unit.[Count] DESC, [CPU ID]

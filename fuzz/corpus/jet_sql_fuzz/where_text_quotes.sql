@@ -1,0 +1,1 @@
+SELECT * FROM [Unit] WHERE Unit.[Cpu Type Name] = "a""b'c"
