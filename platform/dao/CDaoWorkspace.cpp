@@ -15,6 +15,7 @@
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
+#include "jet/JetImport.h"
 
 namespace {
 
@@ -29,10 +30,16 @@ std::int32_t TargetVersion(int options, std::int32_t sourceVersion) {
     return version != 0 ? version : sourceVersion;
 }
 
+// The source of a copy: a database of ours, or a Jet file read into one.
+std::unique_ptr<dao::Connection> OpenCopySource(const std::string& source) {
+    if (dao::jetfile::IsJetFile(source)) return dao::jetfile::ImportJetFile(source, false);
+    return dao::Connection::OpenSource(source);
+}
+
 // Writes a compacted copy of `source` into the empty file `target`, with the
 // locale and version given, and makes it durable.
 void CompactInto(const std::string& source, const std::string& target, const char* locale, int options) {
-    auto from = dao::Connection::OpenSource(source);
+    auto from = OpenCopySource(source);
     const std::int32_t version = TargetVersion(options, from->version());
     const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : from->locale();
     {

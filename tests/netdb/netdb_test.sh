@@ -268,6 +268,39 @@ case_badinput() {
     cmp -s "$WORK/before.json" "$WORK/after.json" || fail "a refused import changed the database"
 }
 
+# A Jet copy in a folder: checked (without a Host table it is not sound),
+# uploaded (converted into a database of ours), never changed; a damaged one
+# refused. Needs the Jet test files (VARNEL_JET_FIXTURES) and a Jet reader.
+case_jet() {
+    local jet="${VARNEL_JET_FIXTURES:-}/jet/testV1997.mdb"
+    local bad="${VARNEL_JET_FIXTURES:-}/jet-bad/ver7.mdb"
+    if [ ! -f "$jet" ] || [ ! -f "$bad" ] || [ "${VARNEL_JET_READER:-0}" != 1 ]; then
+        echo "skipped: no Jet test files (VARNEL_JET_FIXTURES) or no Jet reader"
+        exit 77
+    fi
+    small_project j
+    local dir=$PROJECT
+    mkdir -p "$WORK/jetcopy" "$WORK/badcopy"
+    cp "$jet" "$WORK/jetcopy/NetworkInformation.mdb"
+    cp "$bad" "$WORK/badcopy/NetworkInformation.mdb"
+    run check "$WORK/jetcopy"
+    expect_rc 1 check of a Jet copy without a Host table
+    expect_out_has "not sound" check of a Jet copy
+    run upload "$dir" "$WORK/badcopy"
+    expect_rc 1 upload of a damaged Jet copy
+    expect_err_has "status 3343" upload of a damaged Jet copy
+    run show "$dir" Unit
+    expect_rc 0 the share database after a refused upload
+    run upload "$dir" "$WORK/jetcopy"
+    expect_rc 0 upload of a Jet copy
+    expect_out "uploaded $WORK/jetcopy/NetworkInformation.mdb to $dir/NetworkInformation.mdb" upload of a Jet copy
+    cmp -s "$jet" "$WORK/jetcopy/NetworkInformation.mdb" || fail "the Jet copy was changed"
+    if command -v sqlite3 >/dev/null; then
+        [ "$(sqlite3 "$dir/NetworkInformation.mdb" 'SELECT count(*) FROM "Table1"')" = 2 ] ||
+            fail "the uploaded Jet copy's rows are missing"
+    fi
+}
+
 case_usage() {
     small_project u
     local dir=$PROJECT

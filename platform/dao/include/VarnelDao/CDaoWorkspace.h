@@ -16,8 +16,9 @@ public:
     bool IsOpen() const { return m_bOpen; }
 
     // Writes a compacted copy of `source` at `destination`. The source must
-    // exist (3024), must be a database of ours (3343) and is only read; the
-    // destination must not exist (3204). The copy is written under a temporary
+    // exist (3024), must be a database of ours or a Jet 3.0 / 4.0 file (3343
+    // otherwise; a Jet file gives its user tables, as docs/file-format.md
+    // says) and is only read; the destination must not exist (3204). The copy is written under a temporary
     // name beside the destination, made durable, then moved into place, so a
     // failure never leaves a half-written destination or a temporary file.
     // `locale` becomes the copy's locale; options 0 keeps the source's format.

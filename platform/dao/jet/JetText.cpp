@@ -1,0 +1,158 @@
+#include "jet/JetText.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "CodePage.h"
+#include "VarnelDao/JetError.h"
+#include "VarnelDao/JetFormat.h"
+
+namespace dao::jetfile {
+namespace {
+
+namespace fmt = jetformat;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Appends UTF-16LE code units as UTF-8; unpaired surrogates become U+FFFD.
+class Utf16Appender {
+public:
+    explicit Utf16Appender(std::string& out) noexcept : m_out(out) {}
+    ~Utf16Appender() { Flush(); }
+    Utf16Appender(const Utf16Appender&) = delete;
+    Utf16Appender& operator=(const Utf16Appender&) = delete;
+
+    void Unit(char16_t u) {
+        if (u >= 0xDC00 && u <= 0xDFFF && m_high != 0) {
+            AppendUtf8(m_out, 0x10000 + ((static_cast<char32_t>(m_high) - 0xD800) << 10) + (u - 0xDC00));
+            m_high = 0;
+            return;
+        }
+        Flush();
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            m_high = u;
+        } else {
+            AppendUtf8(m_out, (u >= 0xDC00 && u <= 0xDFFF) ? kReplacement : static_cast<char32_t>(u));
+        }
+    }
+    void Flush() {
+        if (m_high != 0) AppendUtf8(m_out, kReplacement);
+        m_high = 0;
+    }
+
+private:
+    std::string& m_out;
+    char16_t m_high = 0;
+};
+
+char16_t UnitAt(std::string_view raw, std::size_t i) noexcept {
+    return static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
+}
+
+}  // namespace
+
+std::string Utf16JetToUtf8(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    Utf16Appender units(out);
+    const bool compressed = raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == fmt::kCompressedMark0 &&
+                            static_cast<unsigned char>(raw[1]) == fmt::kCompressedMark1;
+    if (!compressed) {
+        std::size_t i = 0;
+        for (; i + 1 < raw.size(); i += 2) units.Unit(UnitAt(raw, i));
+        if (i < raw.size()) units.Unit(kReplacement);  // an odd byte left over
+        return out;
+    }
+    bool single = true;
+    for (std::size_t i = 2; i < raw.size();) {
+        if (raw[i] == '\0') {
+            single = !single;
+            ++i;
+        } else if (single) {
+            units.Unit(static_cast<unsigned char>(raw[i]));
+            ++i;
+        } else if (i + 1 < raw.size()) {
+            units.Unit(UnitAt(raw, i));
+            i += 2;
+        } else {
+            units.Unit(kReplacement);
+            ++i;
+        }
+    }
+    units.Flush();
+    return out;
+}
+
+struct TextDecoder::Converter {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+};
+
+TextDecoder::TextDecoder(unsigned char version, std::uint16_t codePage)
+    : m_version(version), m_western(codePage == fmt::kCodePageWestern) {
+    if (m_version != fmt::kVersionJet3 || m_western) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "CP%u", static_cast<unsigned>(codePage));
+    m_converter = std::make_unique<Converter>();
+    m_converter->cd = iconv_open("UTF-8", name);
+    if (m_converter->cd == reinterpret_cast<iconv_t>(-1)) ThrowJetError(jet::kUnrecognizedFormat);
+}
+
+TextDecoder::~TextDecoder() = default;
+
+std::string TextDecoder::ToUtf8(std::string_view raw) const {
+    if (m_version == fmt::kVersionJet4) return Utf16JetToUtf8(raw);
+    if (m_western) return codepage::Cp1252ToUtf8(raw);
+
+    // iconv keeps its state between calls only within one text.
+    iconv(m_converter->cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    char buffer[256];
+    char* in = const_cast<char*>(raw.data());
+    std::size_t left = raw.size();
+    while (left > 0) {
+        char* to = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t rc = iconv(m_converter->cd, &in, &left, &to, &room);
+        const int error = errno;
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+        // A byte without a character, or a sequence cut short: one '?' for
+        // it, as the code page's own tools show it, and go on.
+        out += '?';
+        ++in;
+        --left;
+        iconv(m_converter->cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+std::size_t CountChars(std::string_view utf8) noexcept {
+    std::size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+}  // namespace dao::jetfile

@@ -1,0 +1,39 @@
+// Jet text as UTF-8: Jet 3.0 text is in the file's code page, Jet 4.0 text
+// is UTF-16LE, possibly compressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dao::jetfile {
+
+class TextDecoder {
+public:
+    // For a file of that version and code page. Throws 3343 when the code
+    // page of a Jet 3.0 file has no converter here.
+    TextDecoder(unsigned char version, std::uint16_t codePage);
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
+
+    // Never fails: bytes without a character become U+FFFD ('?' for a byte
+    // that the code page leaves undefined), so the text keeps its length.
+    std::string ToUtf8(std::string_view raw) const;
+
+private:
+    struct Converter;
+    unsigned char m_version;
+    bool m_western;  // code page 1252: the engine's own lossless table
+    std::unique_ptr<Converter> m_converter;
+};
+
+// The number of characters (code points) of valid UTF-8 text.
+std::size_t CountChars(std::string_view utf8) noexcept;
+
+// Jet 4.0 text (compressed or not) as UTF-8.
+std::string Utf16JetToUtf8(std::string_view raw);
+
+}  // namespace dao::jetfile
