@@ -2,22 +2,69 @@
 // the database kind with its columns in catalogue order (the column order
 // that every later read and write relies on), and the default row of each
 // one-record table.
+//
+// The database is made whole under a scratch name beside the share-database
+// path and only then put in place (by the engine's compaction, which moves
+// its durable copy in with a no-replace rename), so that no program ever
+// finds a half-made share database: a failure on the way (a full disk, a
+// read-only folder, a killed process) leaves no file at the path, and the
+// scratch file is removed on every path out.
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include <VarnelDao/CDaoDatabase.h>
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
 #include <VarnelDao/CDaoTableDef.h>
+#include <VarnelDao/CDaoWorkspace.h>
 #include <VarnelDao/JetError.h>
 #include <VarnelHost/GCVarnelCFile.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
+#include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
 #include "storage/Status.h"
 
 using namespace varnel;
+
+namespace {
+
+// Names tried for the scratch file before giving up on finding a free one.
+constexpr int kScratchAttempts = 8;
+
+// A hidden name in the folder of `path` that is unlikely to be taken.
+std::string ScratchName(const std::string& path) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::filesystem::path p(path);
+    char suffix[17] = {};
+    std::snprintf(suffix, sizeof suffix, "%016" PRIx64, static_cast<std::uint64_t>(random()));
+    return (p.parent_path() / ("." + p.filename().string() + "-new-" + suffix)).string();
+}
+
+// Removes the scratch database and its journal when the call ends.
+class ScratchFile {
+public:
+    explicit ScratchFile(std::string path) : m_path(std::move(path)) {}
+    ~ScratchFile() {
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec);
+        std::filesystem::remove(m_path + "-journal", ec);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
 
 std::uint32_t GCVarnelShareDBHandler::CreateShareDataBase(std::uint16_t nDBKind) {
     // The selection must be recordable, or the tables could not be looked up:
@@ -26,16 +73,31 @@ std::uint32_t GCVarnelShareDBHandler::CreateShareDataBase(std::uint16_t nDBKind)
 
     char path[kPathSize] = {};
     GetDBPath(nDBKind, path);
+    const std::string target = path;
+    // No file name (no folder, a kind the catalogue lacks, a path too long).
+    if (target.empty() || target.back() == '/') return static_cast<std::uint32_t>(dao::jet::kInvalidPath);
+    // An existing file is never replaced: it is left as it was, selector
+    // included (the final move refuses one made meanwhile, too).
+    if (dbfile::FileEntryExists(target)) return static_cast<std::uint32_t>(dao::jet::kDatabaseExists);
 
-    // An existing file is never replaced: the engine refuses to create over
-    // it, and it is left as it was, selector included.
     auto database = std::make_unique<CDaoDatabase>(m_pWorkSpace);
+    std::string scratch;
     try {
-        if (path[0] == '\0') dao::ThrowJetError(dao::jet::kInvalidPath);
-        database->Create(path, kLocale, kDBFormatVersion30);
+        for (int attempt = 1;; ++attempt) {
+            scratch = ScratchName(target);
+            try {
+                database->Create(scratch.c_str(), kLocale, kDBFormatVersion30);
+                break;
+            } catch (const CDaoException& e) {
+                if (e.m_pErrorInfo == nullptr || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists ||
+                    attempt == kScratchAttempts)
+                    throw;
+            }
+        }
     } catch (const CDaoException& e) {
         return StatusOf(e);
     }
+    const ScratchFile removeScratch(scratch);
     m_pDataBase = database.release();
 
     // The catalogue lookups go by the selection, so it comes first; it stays
@@ -49,7 +111,15 @@ std::uint32_t GCVarnelShareDBHandler::CreateShareDataBase(std::uint16_t nDBKind)
     }
 
     const std::uint32_t closeStatus = CloseDataBase();
-    return status != 0 ? status : closeStatus;
+    if (status != 0) return status;
+    if (closeStatus != 0) return closeStatus;
+
+    try {
+        CDaoWorkspace::CompactDatabase(scratch.c_str(), target.c_str(), kLocale, 0);
+    } catch (const CDaoException& e) {
+        return StatusOf(e);
+    }
+    return 0;
 }
 
 std::uint32_t GCVarnelShareDBHandler::CreateTable(std::uint16_t nTableKind, CDaoDatabase* pDataBase) {

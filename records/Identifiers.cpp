@@ -11,6 +11,7 @@
 #include "records/Session.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/FieldAccess.h"
 #include "storage/Status.h"
 
 using varnel::records::ScopeExit;
@@ -76,13 +77,18 @@ std::uint32_t GCVarnelShareDBHandler::GetAllID(std::uint16_t nIDKind, std::int32
     if (status != 0) return status;
 
     const std::int32_t capacity = plID != nullptr ? *plCount : 0;
+    // The identifier field is looked up once for all rows; a table without
+    // it fails at its first row, as a lookup per row would.
+    _STFIELDDATA field{};
+    std::int32_t position = 0;
+    const bool known = GetFieldData(tableKind, idField, &field, &position) != 0;
     try {
         m_pRecordset->Requery();
         std::int32_t rows = 0;
         while (!m_pRecordset->IsEOF()) {
             // A Null identifier leaves the value as set here: it is listed as 0.
             std::int32_t id = 0;
-            status = GetDataFromField(tableKind, idField, &id, m_pRecordset);
+            status = known ? varnel::storage::ReadField(field, position, &id, m_pRecordset) : 1;
             if (status != 0) break;
             if (rows < capacity) plID[rows] = id;
             ++rows;

@@ -96,8 +96,18 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind,
 
 std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind, const char* szSQL, void* pData,
                                                         std::int32_t* plCount) {
-    ScopeExit closeAll([this] { CloseSession(0); });
-    std::uint32_t status = OpenSession(1, szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
+    // An operation that holds the share database open for all its queries
+    // (storage/HeldDatabase.h) has it in the member: the query runs there,
+    // and only the recordset is opened and closed.
+    const bool held = m_pDataBase != nullptr;
+    auto close = [this, held](std::uint32_t status) {
+        if (!held) return CloseSession(status);
+        const std::uint32_t closed = CloseRecordset();
+        return status != 0 ? status : closed;
+    };
+    ScopeExit closeAll([&close] { close(0); });
+    std::uint32_t status = held ? OpenRecordset(szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly)
+                                : OpenSession(1, szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
     if (status != 0) return status;
 
     // The capacity is the caller's only when there is an array to fill.
@@ -117,5 +127,5 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind
     } catch (const CDaoException& e) {
         status = varnel::StatusOf(e);
     }
-    return CloseSession(status);
+    return close(status);
 }

@@ -21,6 +21,7 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/FieldAccess.h"
 #include "storage/Status.h"
 
 using namespace varnel;
@@ -84,11 +85,8 @@ void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* p
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                                       CDaoRecordset* pRecordset) {
-    _STFIELDDATA field{};
-    std::int32_t position = 0;
-    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+std::uint32_t varnel::storage::ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData,
+                                         CDaoRecordset* pRecordset) {
     try {
         const COleVariant value = pRecordset->GetFieldValue(position);
         // A Null field leaves the caller's buffer as it was.
@@ -100,12 +98,24 @@ std::uint32_t GCVarnelShareDBHandler::GetDataFromField(std::uint16_t nTableKind,
     return 0;
 }
 
+std::uint32_t GCVarnelShareDBHandler::GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
+                                                       CDaoRecordset* pRecordset) {
+    _STFIELDDATA field{};
+    std::int32_t position = 0;
+    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+    return storage::ReadField(field, position, pData, pRecordset);
+}
+
 std::uint32_t GCVarnelShareDBHandler::SetDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
                                                      CDaoRecordset* pRecordset) {
     _STFIELDDATA field{};
     std::int32_t position = 0;
     if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+    return storage::WriteField(field, position, pData, pRecordset);
+}
 
+std::uint32_t varnel::storage::WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData,
+                                          CDaoRecordset* pRecordset) {
     COleVariant value;
     switch (field.nFieldType) {
     case kFieldTypeBoolean: {

@@ -8,12 +8,17 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include <VarnelDao/CDaoRecordset.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/FieldAccess.h"
 
 using namespace varnel;
 
@@ -149,20 +154,45 @@ unsigned char* ElementOf(const RecordLayout& layout, void* array, std::int32_t i
                                                     static_cast<std::ptrdiff_t>(layout.size);
 }
 
-// Hands each field of the table, in catalogue order, with the member bound to
-// it to `convert`; stops at the first nonzero result. `fieldAt` fetches the
-// field description at a position.
-template <typename FieldAt, typename Convert>
-std::uint32_t ForEachMember(const RecordLayout& layout, std::int32_t fieldCount, unsigned char* record,
-                            FieldAt fieldAt, Convert convert) {
+// A member of a record type bound to its field: the field's description and
+// position in the table, in catalogue order.
+struct BoundMember {
+    _STFIELDDATA field;
+    std::int32_t position;
+    std::size_t offset;
+};
+
+// The members of `layout` bound to the fields of its table in the catalogue
+// of database kind `dbKind`; `fieldAt` fetches the field description at a
+// position. The catalogue is constant, so the binding is made once per
+// database and table kind and serves every row after.
+template <typename FieldAt>
+const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayout& layout, std::int32_t fieldCount,
+                                         FieldAt fieldAt) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::uint16_t, std::uint16_t>, std::vector<BoundMember>> bindings;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(dbKind, layout.nTableKind);
+    if (auto it = bindings.find(key); it != bindings.end()) return it->second;
+    std::vector<BoundMember> bound;
     for (std::int32_t position = 0; position < fieldCount; ++position) {
         _STFIELDDATA field{};
         if (!fieldAt(position, &field)) continue;
         for (const MemberBinding& member : layout.members) {
             if (member.eFieldID != field.eFieldID) continue;
-            if (const std::uint32_t status = convert(field.eFieldID, record + member.offset)) return status;
+            bound.push_back(BoundMember{field, position, member.offset});
             break;
         }
+    }
+    return bindings.emplace(key, std::move(bound)).first->second;
+}
+
+// Hands each bound member of the record, in catalogue order, to `convert`;
+// stops at the first nonzero result.
+template <typename Convert>
+std::uint32_t ForEachMember(const std::vector<BoundMember>& members, unsigned char* record, Convert convert) {
+    for (const BoundMember& member : members) {
+        if (const std::uint32_t status = convert(member, record + member.offset)) return status;
     }
     return 0;
 }
@@ -176,20 +206,25 @@ std::uint32_t GCVarnelShareDBHandler::GetData(std::uint16_t nTableKind, void* pD
     unsigned char* record = ElementOf(*layout, pData, lIndex);
     // Fields that are Null, or not reached after a failure, read as zero.
     std::memset(record, 0, layout->size);
-    return ForEachMember(
-        *layout, GetFieldCount(nTableKind), record,
-        [&](std::int32_t position, _STFIELDDATA* field) { return GetFieldData(nTableKind, position, field); },
-        [&](_FieldID field, void* member) { return GetDataFromField(nTableKind, field, member, pRecordset); });
+    const std::vector<BoundMember>& members =
+        Bindings(GetShareDBKind(), *layout, GetFieldCount(nTableKind),
+                 [&](std::int32_t position, _STFIELDDATA* field) { return GetFieldData(nTableKind, position, field); });
+    return ForEachMember(members, record, [&](const BoundMember& member, void* data) {
+        return storage::ReadField(member.field, member.position, data, pRecordset);
+    });
 }
 
 std::uint32_t GCVarnelShareDBHandler::SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex,
                                               CDaoRecordset* pRecordset) {
     const RecordLayout* layout = FindLayout(nTableKind);
     if (layout == nullptr) return 0;
-    return ForEachMember(
-        *layout, GetFieldCount(nTableKind), ElementOf(*layout, pData, lIndex),
-        [&](std::int32_t position, _STFIELDDATA* field) { return GetFieldData(nTableKind, position, field); },
-        [&](_FieldID field, void* member) { return SetDataToField(nTableKind, field, member, pRecordset); });
+    const std::vector<BoundMember>& members =
+        Bindings(GetShareDBKind(), *layout, GetFieldCount(nTableKind),
+                 [&](std::int32_t position, _STFIELDDATA* field) { return GetFieldData(nTableKind, position, field); });
+    return ForEachMember(members, ElementOf(*layout, pData, lIndex),
+                         [&](const BoundMember& member, void* data) {
+                             return storage::WriteField(member.field, member.position, data, pRecordset);
+                         });
 }
 
 std::uint32_t GCVarnelShareDBHandler::GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {

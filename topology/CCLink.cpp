@@ -7,8 +7,10 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/HeldDatabase.h"
 #include "topology/Rows.h"
 
+using varnel::storage::HeldDatabase;
 using varnel::topology::CountRows;
 using varnel::topology::NewHostArray;
 using varnel::topology::ReadFirst;
@@ -41,6 +43,7 @@ void FormatOwnCCLinkUnitSQL(char (&sql)[kOwnCCLinkUnitSQLSize], std::int32_t cpu
 std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
                                                               _STDBUNITINFO** ppstUnitInfo) {
     try {
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
         _STDBSTATIONINFO station{};
         bool exists = false;
         std::uint32_t status = ReadFirst(
@@ -95,6 +98,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lU
                                 count);
     };
     try {
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
         std::int32_t count = 0;
         std::uint32_t status = CountRows(unitWithID, count);
         if (status != 0 || count == 0) {
@@ -131,6 +135,7 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t
                                                                     _STDBSTATIONINFO** ppstStationInfo,
                                                                     _STDBUNITINFO** ppstUnitInfo) {
     try {
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
         _STDBUNITINFO unit{};
         _STDBSTATIONINFO station{};
         bool exists = false;

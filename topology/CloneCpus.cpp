@@ -8,8 +8,10 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/HeldDatabase.h"
 #include "topology/Rows.h"
 
+using varnel::storage::HeldDatabase;
 using varnel::topology::CountRows;
 using varnel::topology::CountThenRead;
 using varnel::topology::ReadFirst;
@@ -154,6 +156,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
     std::uint32_t status = 0;
     try {
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
         status = search();
     } catch (const std::bad_alloc&) {
         status = varnel::kStatusNoMemory;

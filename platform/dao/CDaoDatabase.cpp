@@ -4,6 +4,7 @@
 #include "ConnectionPool.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
+#include "jet/JetImport.h"
 
 CDaoDatabase::CDaoDatabase(CDaoWorkspace* pWorkspace) : m_pWorkspace(pWorkspace) {}
 
@@ -29,19 +30,40 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
     m_connection = dao::pool::Take(lpszName, bReadOnly);
-    if (!m_connection) m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
+    if (m_connection) return;
+    // A Jet file is read into memory, and never written.
+    if (dao::jetfile::IsJetFile(lpszName)) {
+        if (!bReadOnly) dao::ThrowJetError(dao::jet::kReadOnly, lpszName);
+        m_connection = dao::jetfile::ImportJetFile(lpszName, true);
+        return;
+    }
+    m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
 }
 
 void CDaoDatabase::OpenForInspection(const char* lpszName) {
     if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    if (dao::jetfile::IsJetFile(lpszName)) {
+        m_connection = dao::jetfile::ImportJetFile(lpszName, true);
+        return;
+    }
     m_connection = dao::Connection::OpenForInspection(lpszName);
+}
+
+void CDaoDatabase::BeginSnapshot() {
+    if (!m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    m_connection->BeginSnapshot();
+}
+
+void CDaoDatabase::EndSnapshot() {
+    if (!m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    m_connection->EndSnapshot();
 }
 
 void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);
-    connection->CloseRecordsets();
+    connection->EndUse();
     dao::pool::Give(std::move(connection));
 }
 

@@ -61,6 +61,10 @@ void CDaoTableDef::Append() {
     for (const Column& c : m_columns) {
         table.columns.push_back(dao::sql::ColumnInfo{dao::codepage::Cp1252ToUtf8(c.name), c.type, c.size});
     }
-    connection.Exec(dao::schema::CreateTableSql(table).c_str());
+    // The table and the engine's indexes of it are made together.
+    connection.Atomically([&] {
+        connection.Exec(dao::schema::CreateTableSql(table).c_str());
+        for (const std::string& index : dao::schema::CreateIndexSql(table)) connection.Exec(index.c_str());
+    });
     m_bCreated = false;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 #include "VarnelDao/DaoConstants.h"
 
@@ -17,6 +18,21 @@ std::string Upper(std::string_view text) {
         if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out;
+}
+
+// A column of another Jet type, carried as text: "TEXT_JET(<code>)" (the
+// word holds TEXT, so SQLite gives it text affinity).
+constexpr const char* kCarriedAsText = "TEXT_JET(";
+
+// The positive number n of an upper-cased declaration "<prefix>n)"; 0 for
+// any other text.
+std::int32_t Parenthesized(const std::string& type, std::string_view prefix) {
+    if (type.size() <= prefix.size() + 1 || type.compare(0, prefix.size(), prefix) != 0 || type.back() != ')') return 0;
+    std::int32_t n = 0;
+    const char* first = type.data() + prefix.size();
+    const char* last = type.data() + type.size() - 1;
+    auto [ptr, ec] = std::from_chars(first, last, n);
+    return ec == std::errc() && ptr == last && n > 0 ? n : 0;
 }
 
 }  // namespace
@@ -43,15 +59,11 @@ sql::ColumnInfo ParseDeclaredType(std::string name, std::string_view declared) {
     } else if (type == "LONG") {
         column.jetType = kTypeLong;
         column.size = kSizeLong;
-    } else if (type.size() > 6 && type.compare(0, 5, "TEXT(") == 0 && type.back() == ')') {
-        std::int32_t size = 0;
-        const char* first = type.data() + 5;
-        const char* last = type.data() + type.size() - 1;
-        auto [ptr, ec] = std::from_chars(first, last, size);
-        if (ec == std::errc() && ptr == last && size > 0) {
-            column.jetType = kTypeText;
-            column.size = size;
-        }
+    } else if (const std::int32_t size = Parenthesized(type, "TEXT("); size > 0) {
+        column.jetType = kTypeText;
+        column.size = size;
+    } else if (const std::int32_t code = Parenthesized(type, kCarriedAsText); code > 0 && code <= INT16_MAX) {
+        column.jetType = static_cast<std::int16_t>(code);
     }
     return column;
 }
@@ -76,15 +88,32 @@ std::string CreateTableSql(const sql::TableInfo& table) {
             out += " LONG CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
                    " BETWEEN -2147483648 AND 2147483647)";
             break;
-        default: {
+        case kTypeText: {
             const std::string size = std::to_string(c.size);
             out += " TEXT(" + size + ") COLLATE NOCASE CHECK (length(" + q + ") <= " + size + ")";
             break;
         }
+        default:
+            // Types met only in Jet files: text that keeps its Jet type code.
+            out += std::string(" ") + kCarriedAsText + std::to_string(c.jetType) + ") COLLATE NOCASE CHECK (typeof(" +
+                   q + ") IN ('text', 'null'))";
+            break;
         }
     }
     out += "\n)";
     return out;
+}
+
+std::vector<std::string> CreateIndexSql(const sql::TableInfo& table) {
+    std::vector<std::string> statements;
+    for (const sql::ColumnInfo& c : table.columns) {
+        const bool indexed = std::any_of(std::begin(kIndexedColumns), std::end(kIndexedColumns),
+                                         [&c](const char* name) { return strcasecmp(c.name.c_str(), name) == 0; });
+        if (!indexed) continue;
+        statements.push_back("CREATE INDEX IF NOT EXISTS " + QuoteName(table.name + "." + c.name) + " ON " +
+                             QuoteName(table.name) + " (" + QuoteName(c.name) + ")");
+    }
+    return statements;
 }
 
 bool IsValidName(std::string_view name) {

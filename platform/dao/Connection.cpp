@@ -86,12 +86,14 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
         // Name the file in the message, as Jet does.
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
     }
+    if (access == Access::Write) c->AddMissingIndexes();
     c->m_reusable = access != Access::Copy && access != Access::Inspect;
     return c;
 }
 
 bool Connection::ReadyForReuse() const noexcept {
-    if (!m_reusable || m_owner != ::getpid() || m_writeDepth != 0 || !m_recordsets.empty()) return false;
+    if (!m_reusable || m_owner != ::getpid() || m_writeDepth != 0 || m_snapshotDepth != 0 || !m_recordsets.empty())
+        return false;
     if (sqlite3_get_autocommit(handle()) == 0) return false;
     const int last = sqlite3_errcode(handle());
     if (last != SQLITE_OK && last != SQLITE_ROW && last != SQLITE_DONE) return false;
@@ -133,10 +135,7 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
         auto c = OpenRaw(path, false);
         c->ApplySettings(Access::Write);
         c->Exec("BEGIN IMMEDIATE");
-        c->Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
-        c->Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
-        c->Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
-        c->SetProperties(locale, version);
+        c->InitializeNew(locale, version);
         c->Exec("COMMIT");
         c->m_reusable = true;
         return c;
@@ -146,16 +145,58 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
     }
 }
 
+std::unique_ptr<Connection> Connection::CreateInMemory(const std::string& name, const std::string& locale,
+                                                       std::int32_t version, bool readOnly,
+                                                       const std::function<void(Connection&)>& fill) {
+    auto c = OpenRaw(":memory:", false);
+    c->m_path = name;
+    c->ApplySettings(Access::Write);
+    c->Exec("BEGIN IMMEDIATE");
+    try {
+        c->InitializeNew(locale, version);
+        fill(*c);
+        c->Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(c->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (readOnly) {
+        c->Exec("PRAGMA query_only=1");
+        c->m_readOnly = true;
+    }
+    return c;
+}
+
+void Connection::InitializeNew(const std::string& locale, std::int32_t version) {
+    Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+    Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
+    Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
+    SetProperties(locale, version);
+    // Every table made in it gets the engine's indexes as it is created.
+    StoreProperty(kPropertyIndexes, kIndexRevision);
+    m_indexRevision = kIndexRevision;
+}
+
 Connection::ReadScope::ReadScope(Connection& connection)
     : m_connection(connection), m_began(sqlite3_get_autocommit(connection.handle()) != 0) {
-    if (m_began) connection.Exec("BEGIN");
+    if (m_began) connection.RunCached("BEGIN");
 }
 
 Connection::ReadScope::~ReadScope() {
     // Ends a transaction that only read: nothing to lose, so no error to report.
     if (m_began && sqlite3_get_autocommit(m_connection.handle()) == 0) {
-        sqlite3_exec(m_connection.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        try {
+            m_connection.RunCached("COMMIT");
+        } catch (...) {
+            sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
+}
+
+void Connection::RunCached(const char* sql) {
+    Statement& st = Cached(sql);
+    StatementReset reset(st);
+    st.Run();
 }
 
 void Connection::VerifyOurs() {
@@ -164,13 +205,16 @@ void Connection::VerifyOurs() {
     std::int64_t applicationId = 0;
     std::int64_t revision = 0;
     std::int64_t schemaVersion = 0;
+    std::int64_t dataVersion = 0;
     {
-        Statement& st = Cached("SELECT * FROM pragma_application_id, pragma_user_version, pragma_schema_version");
+        Statement& st = Cached(
+            "SELECT * FROM pragma_application_id, pragma_user_version, pragma_schema_version, pragma_data_version");
         StatementReset reset(st);
         if (st.Step()) {
             applicationId = st.ColumnInteger(0);
             revision = st.ColumnInteger(1);
             schemaVersion = st.ColumnInteger(2);
+            dataVersion = st.ColumnInteger(3);
         }
     }
     if (applicationId != kApplicationId || revision < 1 || revision > kFormatRevision) {
@@ -179,21 +223,29 @@ void Connection::VerifyOurs() {
     // The table descriptions follow the schema they were read from; no
     // recordset is open while this runs, so none holds one of them.
     if (schemaVersion != m_schemaVersion) {
+        m_lastRun.reset();
         m_tables.clear();
         m_statements.clear();
         m_schemaVersion = schemaVersion;
     }
+    // Properties change only through commits, which another connection's
+    // would have moved data_version (this one's own keep them up to date).
+    if (dataVersion == m_verifiedDataVersion) return;
     LoadProperties();
+    m_verifiedDataVersion = dataVersion;
 }
 
 void Connection::LoadProperties() {
     const std::string sql = "SELECT \"Name\", \"Value\" FROM " + PropertiesTable();
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), -1, &raw, nullptr);
-    sqlite3_finalize(raw);
-    // Our marks without our properties table: the file is damaged.
-    if (rc == SQLITE_ERROR) ThrowJetError(jet::kCorrupt);
-    Statement st(handle(), sql);
+    if (m_statements.find(sql) == m_statements.end()) {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), -1, &raw, nullptr);
+        sqlite3_finalize(raw);
+        // Our marks without our properties table: the file is damaged.
+        if (rc == SQLITE_ERROR) ThrowJetError(jet::kCorrupt);
+    }
+    Statement& st = Cached(sql);
+    StatementReset reset(st);
     bool haveLocale = false;
     bool haveVersion = false;
     while (st.Step()) {
@@ -204,6 +256,8 @@ void Connection::LoadProperties() {
         } else if (name == kPropertyVersion) {
             m_version = static_cast<std::int32_t>(st.ColumnInteger(1));
             haveVersion = true;
+        } else if (name == kPropertyIndexes) {
+            m_indexRevision = static_cast<std::int32_t>(st.ColumnInteger(1));
         }
     }
     if (!haveLocale || !haveVersion) ThrowJetError(jet::kCorrupt);
@@ -214,12 +268,47 @@ void Connection::SetProperties(const std::string& locale, std::int32_t version) 
     st.BindText(1, kPropertyLocale);
     st.BindText(2, locale);
     st.Run();
-    st.Reset();
-    st.BindText(1, kPropertyVersion);
-    st.BindInteger(2, version);
-    st.Run();
     m_locale = locale;
+    StoreProperty(kPropertyVersion, version);
     m_version = version;
+}
+
+void Connection::StoreProperty(const char* name, std::int64_t value) {
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    st.BindText(1, name);
+    st.BindInteger(2, value);
+    st.Run();
+}
+
+void Connection::AddMissingIndexes() noexcept {
+    if (m_indexRevision >= kIndexRevision || readOnly()) return;
+    // Another writer holding the file: no waiting, the next open tries again.
+    sqlite3_busy_timeout(handle(), 0);
+    try {
+        Atomically([this] {
+            std::map<std::string, sql::TableInfo> tables;
+            {
+                Statement st(handle(),
+                             "SELECT t.name, c.name FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
+                             "WHERE t.type = 'table' ORDER BY t.name, c.cid");
+                while (st.Step()) {
+                    const std::string table(st.ColumnText(0));
+                    if (IsReservedName(table)) continue;
+                    sql::TableInfo& info = tables[table];
+                    info.name = table;
+                    info.columns.push_back(sql::ColumnInfo{std::string(st.ColumnText(1)), 0, 0});
+                }
+            }
+            for (const auto& [name, table] : tables) {
+                for (const std::string& index : schema::CreateIndexSql(table)) Exec(index.c_str());
+            }
+            StoreProperty(kPropertyIndexes, kIndexRevision);
+        });
+        m_indexRevision = kIndexRevision;
+    } catch (...) {
+        // Left without them: every result is the same, only slower.
+    }
+    sqlite3_busy_timeout(handle(), m_settings.busyTimeoutMs);
 }
 
 bool Connection::readOnly() const noexcept {
@@ -285,7 +374,7 @@ bool Connection::NameTaken(std::string_view utf8Name) {
 void Connection::BeginWrite() {
     if (m_writeDepth == 0) {
         if (readOnly()) ThrowJetError(jet::kReadOnly);
-        Exec("BEGIN IMMEDIATE");
+        RunCached("BEGIN IMMEDIATE");
     }
     ++m_writeDepth;
 }
@@ -299,6 +388,51 @@ void Connection::EndWrite() {
     if (rc != SQLITE_OK) {
         sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         ThrowSqlite(rc);
+    }
+}
+
+void Connection::BeginSnapshot() {
+    if (!readOnly()) ThrowJetError(jet::kReadOnly);
+    if (m_snapshotDepth == 0 && sqlite3_get_autocommit(handle()) != 0) RunCached("BEGIN");
+    ++m_snapshotDepth;
+}
+
+void Connection::EndSnapshot() noexcept {
+    if (m_snapshotDepth == 0 || --m_snapshotDepth > 0) return;
+    // A transaction that only read: nothing to lose, so no error to report.
+    if (sqlite3_get_autocommit(handle()) == 0) sqlite3_exec(handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void Connection::EndUse() noexcept {
+    CloseRecordsets();
+    if (m_snapshotDepth > 0) {
+        m_snapshotDepth = 1;
+        EndSnapshot();
+    }
+    ForgetLastRun();
+}
+
+RowsStamp Connection::ReadStamp() {
+    Statement& st = Cached("PRAGMA data_version");
+    StatementReset reset(st);
+    RowsStamp stamp;
+    if (st.Step()) stamp.dataVersion = st.ColumnInteger(0);
+    stamp.changes = sqlite3_total_changes64(handle());
+    return stamp;
+}
+
+const Connection::LastRun* Connection::FindLastRun(std::string_view jetSql, const RowsStamp& stamp) const noexcept {
+    if (m_lastRun && m_lastRun->stamp == stamp && m_lastRun->jetSql == jetSql) return &*m_lastRun;
+    return nullptr;
+}
+
+void Connection::KeepLastRun(LastRun run) { m_lastRun = std::move(run); }
+
+void Connection::ForgetLastRun() noexcept { m_lastRun.reset(); }
+
+void Connection::BeforeChange(const RecordsetImpl* changer) {
+    for (RecordsetImpl* r : m_recordsets) {
+        if (r != changer) r->LoadDeferred();
     }
 }
 

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
 #include "sql/JetSql.h"
@@ -37,6 +40,14 @@ public:
     // exists (never touching it) and 3044 when its folder does not.
     static std::unique_ptr<Connection> CreateNew(const std::string& path, const std::string& locale,
                                                  std::int32_t version);
+
+    // Makes a new database of ours in memory (never a file, never kept for
+    // reuse), named `name` in messages. `fill` builds its content within its
+    // first transaction, which a failure rolls back; afterwards every write
+    // is refused (3027) when `readOnly`.
+    static std::unique_ptr<Connection> CreateInMemory(const std::string& name, const std::string& locale,
+                                                      std::int32_t version, bool readOnly,
+                                                      const std::function<void(Connection&)>& fill);
 
     // Opens a database of ours as the source of a copy (VACUUM INTO): the
     // engine refuses writes, and nothing of the file's mode is changed.
@@ -71,6 +82,15 @@ public:
     // The access it was opened for (not what the file allows).
     bool openedReadOnly() const noexcept { return m_readOnly; }
 
+    // Where the pool found the connection's file when it first kept it: the
+    // canonical name of the file SQLite opened, and that file's identity.
+    struct KeptFile {
+        std::string key;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    std::optional<KeptFile>& keptFile() noexcept { return m_keptFile; }
+
     // Only the factories above make connections (the token is private).
     struct Token {
     private:
@@ -88,6 +108,22 @@ public:
 
     // Runs fixed engine SQL with no parameters.
     void Exec(const char* sql);
+    // The same through a statement prepared once (for SQL run again and again).
+    void RunCached(const char* sql);
+
+    // Runs `body` so that what it changes stays whole or not at all, inside
+    // a transaction as well as outside one (a savepoint).
+    template <typename Body>
+    void Atomically(Body&& body) {
+        Exec("SAVEPOINT varnel_atomic");
+        try {
+            body();
+            Exec("RELEASE varnel_atomic");
+        } catch (...) {
+            sqlite3_exec(handle(), "ROLLBACK TO varnel_atomic; RELEASE varnel_atomic", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
 
     // A statement prepared once per connection and reused; callers reset it
     // (StatementReset) once done with it.
@@ -104,6 +140,8 @@ public:
     const std::string& locale() const noexcept { return m_locale; }
     std::int32_t version() const noexcept { return m_version; }
     void SetProperties(const std::string& locale, std::int32_t version);
+    // Stores one property (within the caller's transaction, if any).
+    void StoreProperty(const char* name, std::int64_t value);
 
     // The shared write transaction (BEGIN IMMEDIATE, waiting up to the busy
     // timeout; 3260 when another connection keeps the file locked).
@@ -127,10 +165,41 @@ public:
         bool m_began;
     };
 
+    // A snapshot held across recordsets (read-only connections only, 3027
+    // otherwise): until the last EndSnapshot every read of the connection
+    // belongs to one read transaction, so all of them see the file as it was
+    // at the first and lock it once. Writers elsewhere wait for its end, up to
+    // their busy timeout. Nests; Close ends it.
+    void BeginSnapshot();
+    void EndSnapshot() noexcept;
+
+    // Ends what its caller left on the connection (recordsets, snapshot,
+    // the kept last run) before it is closed or kept for the next.
+    void EndUse() noexcept;
+
+    // The connection's view of the file now; within a read transaction.
+    RowsStamp ReadStamp();
+
+    // The last run of a read-only recordset's statement, kept so that the
+    // same statement opened again on an unchanged file takes its rows.
+    struct LastRun {
+        std::string jetSql;
+        std::shared_ptr<const sql::Translation> translation;
+        std::shared_ptr<ResultRows> rows;  // never changed once kept
+        RowsStamp stamp;
+    };
+    // The last run when it was of `jetSql` at `stamp`; nullptr otherwise.
+    const LastRun* FindLastRun(std::string_view jetSql, const RowsStamp& stamp) const noexcept;
+    void KeepLastRun(LastRun run);
+    void ForgetLastRun() noexcept;
+
     // Recordsets open on this connection, closed with it.
     void Attach(RecordsetImpl* recordset);
     void Detach(RecordsetImpl* recordset) noexcept;
     void CloseRecordsets() noexcept;
+    // Called before `changer` changes a row: every other recordset that has
+    // not read its rows yet reads them now, as they were at its Open.
+    void BeforeChange(const RecordsetImpl* changer);
 
 private:
     struct Closer {
@@ -145,6 +214,12 @@ private:
     // Reads the file's marks, schema version and properties; throws 3343 / 3049.
     void VerifyOurs();
     void LoadProperties();
+    // Marks a new, empty database as ours and stores its properties.
+    void InitializeNew(const std::string& locale, std::int32_t version);
+    // Gives the tables of a file made before the engine's indexes those
+    // indexes, once (recorded in the properties). Never waits for a lock and
+    // never fails the open: a file that cannot take them now works without.
+    void AddMissingIndexes() noexcept;
 
     std::string m_path;
     std::unique_ptr<sqlite3, Closer> m_db;  // declared first: destroyed last
@@ -157,7 +232,12 @@ private:
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
     std::string m_locale;
     std::int32_t m_version = 0;
+    std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
     int m_writeDepth = 0;
+    int m_snapshotDepth = 0;
+    std::int64_t m_verifiedDataVersion = -1;  // data_version when the properties were read
+    std::optional<LastRun> m_lastRun;
+    std::optional<KeptFile> m_keptFile;
     std::vector<RecordsetImpl*> m_recordsets;
 };
 

@@ -157,18 +157,19 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly) {
         Clear();
         return nullptr;
     }
-    const std::optional<std::string> key = Canonical(path);
-    if (!key) return nullptr;
-    const std::optional<Stamp> now = StampOf(*key);
+    // The file at the caller's path, whatever name it goes by. A kept
+    // connection has that very file open only when its identity is the one
+    // recorded at the keep: an open file's inode number is never reused.
+    const std::optional<Stamp> now = StampOf(path);
     if (!now) return nullptr;
 
     std::unique_ptr<Connection> found;
     std::vector<std::unique_ptr<Connection>> stale;
     WithPool([&](std::vector<Entry>& entries) {
-        // Newest first; entries of the key that no longer fit are closed.
+        // Newest first; entries of the file that no longer fit are closed.
         for (std::size_t i = entries.size(); i-- > 0;) {
             Entry& e = entries[i];
-            if (e.key != *key || e.readOnly != readOnly) continue;
+            if (!e.stamp.SameFile(*now) || e.readOnly != readOnly) continue;
             const bool fits = e.stamp == *now && e.connection->settings().SameSetup(settings);
             if (fits && found) continue;
             (fits ? found : stale.emplace_back()) = std::move(e.connection);
@@ -176,7 +177,7 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly) {
         }
     });
     stale.clear();
-    if (!found || !StillAtItsPath(found->handle())) return nullptr;
+    if (!found) return nullptr;
     try {
         found->Reuse(path);
     } catch (...) {
@@ -198,18 +199,26 @@ void Give(std::unique_ptr<Connection> connection) noexcept {
         if (!connection->openedReadOnly()) return;
         if (!Settings::FromEnvironment().pool || !connection->ReadyForReuse()) return;
         // Keyed by the name SQLite opened (absolute, links resolved), so a
-        // change of the working folder since the open does not matter.
-        const char* name = sqlite3_db_filename(connection->handle(), "main");
-        if (name == nullptr || *name == '\0') return;
-        const std::optional<std::string> key = Canonical(name);
-        if (!key || *key != name) return;
-        // The stamp is of the file the connection has open only when that
-        // file is at its path both before and after the stat.
-        if (!StillAtItsPath(connection->handle())) return;
-        const std::optional<Stamp> stamp = StampOf(*key);
-        if (!stamp || !StillAtItsPath(connection->handle())) return;
+        // change of the working folder since the open does not matter. The
+        // first keep confirms it and the identity of the file at it.
+        std::optional<Connection::KeptFile>& file = connection->keptFile();
+        if (!file) {
+            const char* name = sqlite3_db_filename(connection->handle(), "main");
+            if (name == nullptr || *name == '\0') return;
+            const std::optional<std::string> key = Canonical(name);
+            if (!key || *key != name) return;
+            // The file at the name is the one the connection has open only
+            // when it is there both before and after the stat.
+            if (!StillAtItsPath(connection->handle())) return;
+            const std::optional<Stamp> first = StampOf(*key);
+            if (!first || !StillAtItsPath(connection->handle())) return;
+            file = Connection::KeptFile{*key, first->dev, first->ino};
+        }
+        // The stamp is of the connection's own file when the identity is its.
+        const std::optional<Stamp> stamp = StampOf(file->key);
+        if (!stamp || stamp->dev != file->dev || stamp->ino != file->ino) return;
 
-        Entry entry{*key, connection->openedReadOnly(), *stamp, std::move(connection)};
+        Entry entry{file->key, connection->openedReadOnly(), *stamp, std::move(connection)};
         std::vector<Entry> evicted;
         WithPool([&](std::vector<Entry>& entries) {
             entries.push_back(std::move(entry));

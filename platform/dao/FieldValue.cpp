@@ -66,6 +66,10 @@ Value ToStored(const sql::ColumnInfo& column, const COleVariant& v) {
 }
 
 COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value) {
+    return ToVariant(column, ValueView{value.kind, value.integer, value.text});
+}
+
+COleVariant ToVariant(const sql::ColumnInfo& column, ValueView value) {
     if (value.kind == Value::Kind::Null) return COleVariant();
     const bool integer = value.kind == Value::Kind::Integer;
     switch (column.jetType) {
@@ -93,23 +97,6 @@ COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value) {
         const std::string text = codepage::Utf8ToCp1252(value.text);
         return COleVariant(text.data(), text.size());
     }
-}
-
-Value ReadColumn(const Statement& statement, int index) {
-    Value out;
-    switch (statement.ColumnType(index)) {
-    case SQLITE_NULL:
-        break;
-    case SQLITE_INTEGER:
-        out.kind = Value::Kind::Integer;
-        out.integer = statement.ColumnInteger(index);
-        break;
-    default:  // text, and the text form of reals and blobs
-        out.kind = Value::Kind::Text;
-        out.text = std::string(statement.ColumnText(index));
-        break;
-    }
-    return out;
 }
 
 void Bind(Statement& statement, int index, const Value& value) {

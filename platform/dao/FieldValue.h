@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Statement.h"
 #include "VarnelDao/COleVariant.h"
@@ -18,6 +19,13 @@ struct Value {
     std::string text;  // UTF-8, as stored
 };
 
+// A value without a copy of its text.
+struct ValueView {
+    Value::Kind kind = Value::Kind::Null;
+    std::int64_t integer = 0;
+    std::string_view text;  // UTF-8, as stored
+};
+
 // Checks `variant` against the column and converts it for storage:
 // 3163 text longer than the column, 3349 integer outside the column's range,
 // 3464 a value of the wrong type. Null (and Empty) is always accepted.
@@ -27,10 +35,8 @@ Value ToStored(const sql::ColumnInfo& column, const COleVariant& variant);
 // or VT_BSTR (code page 1252). A column of another declared type yields VT_I4
 // for integers and VT_BSTR for everything else. A stored value outside the
 // column's domain (written by another tool) fails with 3349 or 3464.
+COleVariant ToVariant(const sql::ColumnInfo& column, ValueView value);
 COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value);
-
-// Reads result column `index` of the current row.
-Value ReadColumn(const Statement& statement, int index);
 
 void Bind(Statement& statement, int index, const Value& value);
 

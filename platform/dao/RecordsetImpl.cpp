@@ -1,5 +1,8 @@
 #include "RecordsetImpl.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "CodePage.h"
 #include "ColumnTypes.h"
 #include "Connection.h"
@@ -11,14 +14,27 @@ namespace {
 
 constexpr int kKnownOptions = kReadOnly | kInconsistent | kSeeChanges;
 
+void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters) {
+    int index = 1;
+    for (const sql::Parameter& p : parameters) {
+        switch (p.kind) {
+        case sql::Parameter::Kind::Null: st.BindNull(index); break;
+        case sql::Parameter::Kind::Integer: st.BindInteger(index, p.integer); break;
+        case sql::Parameter::Kind::Text: st.BindText(index, codepage::Cp1252ToUtf8(p.text)); break;
+        }
+        ++index;
+    }
+}
+
 }  // namespace
 
-RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* jetSql, int options) {
+RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* jetSql, int options)
+    : m_jetSql(jetSql != nullptr ? jetSql : "") {
     if (openType != kOpenDynaset && openType != kOpenSnapshot) ThrowJetError(jet::kInvalidArgument);
     if ((options & ~kKnownOptions) != 0) ThrowJetError(jet::kInvalidArgument);
     m_snapshot = openType == kOpenSnapshot;
     m_readOnly = (options & kReadOnly) != 0 || connection.readOnly();
-    if (!m_snapshot && !m_readOnly) {
+    if (Changeable()) {
         // The read and every change of a changeable dynaset form one write
         // transaction, so that read-then-write is atomic against others.
         connection.BeginWrite();
@@ -29,11 +45,16 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
         // Otherwise the rows are read in one read transaction: a consistent
         // snapshot of the file.
         Connection::ReadScope scope(connection);
-        m_translation = sql::Translate(jetSql != nullptr ? jetSql : "", [&connection](std::string_view name) {
-            return connection.FindTable(name);
-        });
-        m_table = m_translation.table;
-        Load();
+        if (Changeable()) {
+            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
+                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
+            m_table = m_translation->table;
+            m_added = ResultRows(m_table->columns.size());
+            // Prepared now, so that Open reports what running it would.
+            connection.Cached(m_translation->sql);
+        } else {
+            LoadReadOnly();
+        }
     } catch (...) {
         CloseQuietly();
         throw;
@@ -47,7 +68,9 @@ void RecordsetImpl::Close() {
     if (m_connection == nullptr) return;
     Connection* connection = m_connection;
     Discard();
-    m_rows.clear();
+    m_rows.reset();
+    m_added = ResultRows();
+    m_deleted.clear();
     m_connection = nullptr;
     connection->Detach(this);
     if (m_holdsWrite) {
@@ -64,30 +87,68 @@ void RecordsetImpl::CloseQuietly() noexcept {
     }
 }
 
-void RecordsetImpl::Load() {
-    Statement& st = m_connection->Cached(m_translation.sql);
+std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::vector<std::int64_t>& skip) const {
+    Statement& st = m_connection->Cached(m_translation->sql);
     StatementReset reset(st);
-    int index = 1;
-    for (const sql::Parameter& p : m_translation.parameters) {
-        switch (p.kind) {
-        case sql::Parameter::Kind::Null: st.BindNull(index); break;
-        case sql::Parameter::Kind::Integer: st.BindInteger(index, p.integer); break;
-        case sql::Parameter::Kind::Text: st.BindText(index, codepage::Cp1252ToUtf8(p.text)); break;
-        }
-        ++index;
-    }
+    BindParameters(st, m_translation->parameters);
     const std::size_t columns = m_table->columns.size();
-    std::vector<Row> rows;
+    auto rows = std::make_shared<ResultRows>(columns);
     while (st.Step()) {
-        Row row;
-        row.rowid = st.ColumnInteger(0);
-        row.values.reserve(columns);
-        for (std::size_t i = 0; i < columns; ++i) row.values.push_back(ReadColumn(st, static_cast<int>(i + 1)));
-        rows.push_back(std::move(row));
+        const std::int64_t rowid = st.ColumnInteger(0);
+        if (!skip.empty() && std::binary_search(skip.begin(), skip.end(), rowid)) continue;
+        rows->BeginRow(rowid);
+        for (int i = 1; i <= static_cast<int>(columns); ++i) {
+            switch (st.ColumnType(i)) {
+            case SQLITE_NULL: rows->AddNull(); break;
+            case SQLITE_INTEGER: rows->AddInteger(st.ColumnInteger(i)); break;
+            default: rows->AddText(st.ColumnText(i)); break;  // text, and the text form of reals and blobs
+            }
+        }
     }
-    m_rows = std::move(rows);
+    return rows;
+}
+
+void RecordsetImpl::LoadReadOnly() {
+    m_stamp = m_connection->ReadStamp();
+    if (const Connection::LastRun* last = m_connection->FindLastRun(m_jetSql, m_stamp)) {
+        m_translation = last->translation;
+        m_table = m_translation->table;
+        m_rows = last->rows;
+    } else {
+        if (!m_translation) {
+            Connection& connection = *m_connection;
+            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
+                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
+            m_table = m_translation->table;
+        }
+        m_rows = Run({});
+        m_connection->KeepLastRun(Connection::LastRun{m_jetSql, m_translation, m_rows, m_stamp});
+    }
+    m_loaded = true;
     m_position = 0;
     m_mode = Mode::None;
+}
+
+void RecordsetImpl::EnsureLoaded() {
+    if (m_loaded) return;
+    Connection::ReadScope scope(*m_connection);
+    // Rows added meanwhile are read again by the statement: they are left
+    // out there and join the end of the walk in the order they were added.
+    std::vector<std::int64_t> added = m_added.rowids();
+    std::sort(added.begin(), added.end());
+    std::shared_ptr<ResultRows> rows = Run(added);
+    const bool selectedNone = rows->size() == 0;
+    rows->Append(m_added);
+    m_added = ResultRows(m_table->columns.size());
+    m_rows = std::move(rows);
+    m_deleted.assign(m_rows->size(), 0);
+    // A recordset that selected nothing stood at its end, and stays there.
+    m_position = selectedNone ? m_rows->size() : 0;
+    m_loaded = true;
+}
+
+void RecordsetImpl::LoadDeferred() {
+    if (IsOpen()) EnsureLoaded();
 }
 
 void RecordsetImpl::RequireOpen() const {
@@ -104,19 +165,15 @@ void RecordsetImpl::CheckOrdinal(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_table->columns.size()) ThrowJetError(jet::kItemNotFound);
 }
 
-RecordsetImpl::Row& RecordsetImpl::CurrentRow() {
-    if (m_position >= m_rows.size()) ThrowJetError(jet::kNoCurrentRecord);
-    Row& row = m_rows[m_position];
-    if (row.deleted) ThrowJetError(jet::kRecordDeleted);
-    return row;
-}
-
-const RecordsetImpl::Row& RecordsetImpl::CurrentRow() const {
-    return const_cast<RecordsetImpl*>(this)->CurrentRow();
+std::size_t RecordsetImpl::CurrentRow() {
+    EnsureLoaded();
+    if (m_position >= m_rows->size()) ThrowJetError(jet::kNoCurrentRecord);
+    if (Deleted(m_position)) ThrowJetError(jet::kRecordDeleted);
+    return m_position;
 }
 
 void RecordsetImpl::SkipDeleted() noexcept {
-    while (m_position < m_rows.size() && m_rows[m_position].deleted) ++m_position;
+    while (m_position < m_rows->size() && Deleted(m_position)) ++m_position;
 }
 
 void RecordsetImpl::Discard() noexcept {
@@ -127,31 +184,48 @@ void RecordsetImpl::Discard() noexcept {
 void RecordsetImpl::Requery() {
     RequireOpen();
     Discard();
+    if (Changeable()) {
+        // Read again at the first use, with everything changed so far.
+        m_loaded = false;
+        m_rows.reset();
+        m_added = ResultRows(m_table->columns.size());
+        m_deleted.clear();
+        m_position = 0;
+        return;
+    }
     Connection::ReadScope scope(*m_connection);
-    Load();
+    if (m_connection->ReadStamp() == m_stamp) {
+        m_position = 0;  // the same rows again
+        return;
+    }
+    LoadReadOnly();
 }
 
-bool RecordsetImpl::IsEOF() const {
+bool RecordsetImpl::IsEOF() {
     RequireOpen();
-    return m_position >= m_rows.size();
+    EnsureLoaded();
+    return m_position >= m_rows->size();
 }
 
-bool RecordsetImpl::IsBOF() const {
+bool RecordsetImpl::IsBOF() {
     RequireOpen();
-    return m_rows.empty();
+    EnsureLoaded();
+    return m_rows->size() == 0;
 }
 
 void RecordsetImpl::MoveFirst() {
     RequireOpen();
+    EnsureLoaded();
     Discard();
     m_position = 0;
     SkipDeleted();
-    if (m_position >= m_rows.size()) ThrowJetError(jet::kNoCurrentRecord);
+    if (m_position >= m_rows->size()) ThrowJetError(jet::kNoCurrentRecord);
 }
 
 void RecordsetImpl::MoveNext() {
     RequireOpen();
-    if (m_position >= m_rows.size()) ThrowJetError(jet::kNoCurrentRecord);
+    EnsureLoaded();
+    if (m_position >= m_rows->size()) ThrowJetError(jet::kNoCurrentRecord);
     Discard();
     ++m_position;
     SkipDeleted();
@@ -167,7 +241,9 @@ void RecordsetImpl::AddNew() {
 void RecordsetImpl::Edit() {
     RequireChangeable();
     Discard();
-    m_buffer = CurrentRow().values;
+    const std::size_t row = CurrentRow();
+    m_buffer.clear();
+    for (std::size_t c = 0; c < m_rows->columns(); ++c) m_buffer.push_back(m_rows->Copy(row, c));
     m_mode = Mode::Edit;
 }
 
@@ -211,45 +287,51 @@ void RecordsetImpl::Update() {
     if (m_mode == Mode::None) ThrowJetError(jet::kUpdateWithoutAddNew);
     const int n = static_cast<int>(m_buffer.size());
     if (m_mode == Mode::Add) {
+        m_connection->BeforeChange(this);
         Statement& st = m_connection->Cached(InsertSql());
         StatementReset reset(st);
         for (int i = 0; i < n; ++i) Bind(st, i + 1, m_buffer[static_cast<std::size_t>(i)]);
         st.Run();
-        Row row;
-        row.rowid = sqlite3_last_insert_rowid(m_connection->handle());
-        row.values = std::move(m_buffer);
-        // A recordset at its end stays there: the new row is reached by the
-        // next walk from the first row.
-        const bool atEnd = m_position >= m_rows.size();
-        m_rows.push_back(std::move(row));
-        if (atEnd) m_position = m_rows.size();
+        const std::int64_t rowid = sqlite3_last_insert_rowid(m_connection->handle());
+        if (!m_loaded) {
+            m_added.AppendRow(rowid, m_buffer);
+        } else {
+            // A recordset at its end stays there: the new row is reached by
+            // the next walk from the first row.
+            const bool atEnd = m_position >= m_rows->size();
+            m_rows->AppendRow(rowid, m_buffer);
+            m_deleted.push_back(0);
+            if (atEnd) m_position = m_rows->size();
+        }
     } else {
-        Row& row = CurrentRow();
+        const std::size_t row = CurrentRow();
+        m_connection->BeforeChange(this);
         Statement& st = m_connection->Cached(UpdateSql());
         StatementReset reset(st);
         for (int i = 0; i < n; ++i) Bind(st, i + 1, m_buffer[static_cast<std::size_t>(i)]);
-        st.BindInteger(n + 1, row.rowid);
+        st.BindInteger(n + 1, m_rows->rowid(row));
         st.Run();
         if (sqlite3_changes(m_connection->handle()) == 0) {
-            row.deleted = true;
+            m_deleted[row] = 1;
             Discard();
             ThrowJetError(jet::kRecordDeleted);
         }
-        row.values = std::move(m_buffer);
+        m_rows->SetRow(row, m_buffer);
     }
     Discard();
 }
 
 void RecordsetImpl::Delete() {
     RequireChangeable();
-    Row& row = CurrentRow();
+    const std::size_t row = CurrentRow();
     Discard();
+    m_connection->BeforeChange(this);
     Statement& st = m_connection->Cached(DeleteSql());
     StatementReset reset(st);
-    st.BindInteger(1, row.rowid);
+    st.BindInteger(1, m_rows->rowid(row));
     st.Run();
     const bool gone = sqlite3_changes(m_connection->handle()) == 0;
-    row.deleted = true;
+    m_deleted[row] = 1;
     if (gone) ThrowJetError(jet::kRecordDeleted);
 }
 
@@ -264,12 +346,13 @@ std::int16_t RecordsetImpl::FieldCount() const {
     return static_cast<std::int16_t>(m_table->columns.size());
 }
 
-COleVariant RecordsetImpl::GetFieldValue(int index) const {
+COleVariant RecordsetImpl::GetFieldValue(int index) {
     RequireOpen();
     CheckOrdinal(index);
     const auto i = static_cast<std::size_t>(index);
     if (m_mode != Mode::None) return ToVariant(m_table->columns[i], m_buffer[i]);
-    return ToVariant(m_table->columns[i], CurrentRow().values[i]);
+    const std::size_t row = CurrentRow();  // may read the rows first
+    return ToVariant(m_table->columns[i], m_rows->At(row, i));
 }
 
 void RecordsetImpl::SetFieldValue(int index, const COleVariant& value) {

@@ -1,18 +1,31 @@
 // The working part of CDaoRecordset.
 //
-// Open runs the translated statement once and keeps every selected row with
-// its rowid; moves walk that list, so a walk is deterministic whatever the
-// recordset changes on the way. A dynaset's Edit, Update and Delete address
-// the row by its rowid; AddNew inserts at Update and appends the new row to
-// the end of the walk.
+// A recordset walks a list of the rows its statement selected, each with its
+// rowid, so a walk is deterministic whatever the recordset changes on the
+// way. A dynaset's Edit, Update and Delete address the row by its rowid;
+// AddNew inserts at Update and appends the new row to the end of the walk.
+//
+// When the rows are read:
+// - a read-only recordset (snapshot, read-only option or read-only database)
+//   reads them at Open, in one read transaction; Requery reads them again
+//   unless the file is unchanged since (RowsStamp), and an Open of the very
+//   statement the connection ran last, on an unchanged file, takes that
+//   run's rows instead of running it again;
+// - a changeable dynaset holds the write lock from Open, so no other
+//   connection can change what it selects: it reads its rows at their first
+//   use (a move, a test of the position, a field read, Edit or Delete), or
+//   before another recordset of the connection changes a row. Rows it adds
+//   before that join the end of the walk, as if read at Open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FieldValue.h"
+#include "ResultRows.h"
 #include "VarnelDao/COleVariant.h"
 #include "sql/JetSql.h"
 
@@ -34,9 +47,13 @@ public:
     void CloseQuietly() noexcept;
     bool IsOpen() const noexcept { return m_connection != nullptr; }
 
+    // Reads the rows now if their reading was deferred; the connection calls
+    // it before another recordset changes a row.
+    void LoadDeferred();
+
     void Requery();
-    bool IsEOF() const;
-    bool IsBOF() const;
+    bool IsEOF();
+    bool IsBOF();
     void MoveFirst();
     void MoveNext();
 
@@ -47,24 +64,26 @@ public:
     void CancelUpdate();
 
     std::int16_t FieldCount() const;
-    COleVariant GetFieldValue(int index) const;
+    COleVariant GetFieldValue(int index);
     void SetFieldValue(int index, const COleVariant& value);
 
 private:
     enum class Mode { None, Add, Edit };
-    struct Row {
-        std::int64_t rowid = 0;
-        std::vector<Value> values;
-        bool deleted = false;
-    };
 
-    void Load();
+    bool Changeable() const noexcept { return !m_snapshot && !m_readOnly; }
+    // Runs the statement into new rows, leaving out `skip` (rowids, ascending).
+    std::shared_ptr<ResultRows> Run(const std::vector<std::int64_t>& skip) const;
+    // A read-only recordset's rows, from the connection's last run when it
+    // is of this statement on an unchanged file. Within a read transaction.
+    void LoadReadOnly();
+    void EnsureLoaded();
     void RequireOpen() const;
     void RequireChangeable() const;
     void CheckOrdinal(int index) const;
-    // The current row, which must exist and not be deleted (3021, 3167).
-    Row& CurrentRow();
-    const Row& CurrentRow() const;
+    // The index of the current row, which must exist and not be deleted
+    // (3021, 3167).
+    std::size_t CurrentRow();
+    bool Deleted(std::size_t row) const noexcept { return row < m_deleted.size() && m_deleted[row] != 0; }
     void SkipDeleted() noexcept;
     void Discard() noexcept;
     const std::string& InsertSql();
@@ -72,13 +91,20 @@ private:
     const std::string& DeleteSql();
 
     Connection* m_connection = nullptr;
-    sql::Translation m_translation;
+    std::string m_jetSql;
+    std::shared_ptr<const sql::Translation> m_translation;
     const sql::TableInfo* m_table = nullptr;
     bool m_snapshot = false;
     bool m_readOnly = false;      // read-only option, or database opened read-only
     bool m_holdsWrite = false;
-    std::vector<Row> m_rows;
-    std::size_t m_position = 0;   // m_rows.size() is the end
+    // The rows of the walk; a read-only recordset may share them with the
+    // connection and never changes them.
+    std::shared_ptr<ResultRows> m_rows;
+    RowsStamp m_stamp;            // when a read-only recordset's rows were read
+    bool m_loaded = false;
+    ResultRows m_added;           // rows added before a deferred read
+    std::vector<char> m_deleted;  // per row of a changeable dynaset
+    std::size_t m_position = 0;   // m_rows->size() is the end
     Mode m_mode = Mode::None;
     std::vector<Value> m_buffer;  // the row being added or edited
     std::string m_insertSql, m_updateSql, m_deleteSql;

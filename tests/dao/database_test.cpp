@@ -140,4 +140,89 @@ TEST(Database, AReadOnlyOpenLeavesTheFileUnchanged) {
     EXPECT_EQ(daotest::ReadFile(path), before);
 }
 
+TEST(Database, AnOlderFileGetsTheEngineIndexesAtItsFirstWritableOpen) {
+    TempDir dir;
+    const std::string path = dir.file("NetworkInformation.mdb");
+    daotest::CreateSample(path, 3);
+    const std::string indexes = "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Unit'";
+    const std::string revision =
+        std::string("SELECT Value FROM ") + dao::kPropertiesTable + " WHERE Name = '" + dao::kPropertyIndexes + "'";
+    {
+        daotest::RawDb raw(path);
+        ASSERT_EQ(raw.Column(indexes), std::vector<std::string>{"Unit.CPU ID"});
+        ASSERT_EQ(raw.Scalar(revision), std::to_string(dao::kIndexRevision));
+        // As a file made before the engine kept indexes.
+        ASSERT_EQ(raw.Exec("DROP INDEX \"Unit.CPU ID\"; DELETE FROM " + std::string(dao::kPropertiesTable) +
+                           " WHERE Name = '" + dao::kPropertyIndexes + "'"),
+                  SQLITE_OK);
+    }
+    const std::string older = daotest::ReadFile(path);
+    EXPECT_EQ(daotest::CpuIdsAt(path), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(daotest::ReadFile(path), older) << "a read-only open adds nothing";
+    {
+        // Another writer holds the file: the open neither waits nor fails.
+        daotest::RawDb writer(path);
+        ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        CDaoDatabase db;
+        db.Open(path.c_str());
+        EXPECT_EQ(daotest::CpuIds(db), (std::vector<std::int32_t>{1, 2, 3}));
+    }
+    EXPECT_EQ(daotest::ReadFile(path), older);
+    {
+        CDaoDatabase db;
+        db.Open(path.c_str());
+    }
+    daotest::RawDb raw(path);
+    EXPECT_EQ(raw.Column(indexes), std::vector<std::string>{"Unit.CPU ID"});
+    EXPECT_EQ(raw.Scalar(revision), std::to_string(dao::kIndexRevision));
+    EXPECT_EQ(raw.Scalar("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(daotest::CpuIdsAt(path), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+// Appends one row through a connection of its own, waiting at most 100 ms
+// for the file: the Jet code of the failure, or 0.
+std::int32_t AppendRow(const std::string& path, std::int32_t cpu) {
+    setenv(dao::kEnvBusyTimeout, "100", 1);
+    const std::int32_t code = JetCode([&] {
+        CDaoDatabase db;
+        db.Open(path.c_str());
+        CDaoRecordset rs(&db);
+        rs.Open(dao::kOpenDynaset, "SELECT * FROM [Unit]", dao::kInconsistent);
+        rs.AddNew();
+        rs.SetFieldValue(daotest::kCpuId, COleVariant(cpu));
+        rs.Update();
+        rs.Close();
+    });
+    unsetenv(dao::kEnvBusyTimeout);
+    return code;
+}
+
+TEST(Database, ASnapshotSeesOneStateOfTheFileUntilItEnds) {
+    TempDir dir;
+    const std::string path = dir.file("NetworkInformation.mdb");
+    daotest::CreateSample(path, 3);
+    const std::vector<std::int32_t> three{1, 2, 3};
+    CDaoDatabase db;
+    db.Open(path.c_str(), false, true);
+    db.BeginSnapshot();
+    db.BeginSnapshot();  // calls nest
+    EXPECT_EQ(daotest::CpuIds(db), three);
+    EXPECT_EQ(AppendRow(path, 4), 3260) << "a writer cannot commit meanwhile";
+    db.EndSnapshot();
+    EXPECT_EQ(daotest::CpuIds(db), three);
+    db.EndSnapshot();
+    EXPECT_EQ(AppendRow(path, 4), 0);
+    EXPECT_EQ(daotest::CpuIds(db), (std::vector<std::int32_t>{1, 2, 3, 4}));
+
+    db.BeginSnapshot();
+    EXPECT_EQ(daotest::CpuIds(db).size(), 4u);
+    db.Close();
+    EXPECT_EQ(AppendRow(path, 5), 0) << "closing ends it";
+
+    CDaoDatabase writable;
+    writable.Open(path.c_str());
+    EXPECT_EQ(JetCode([&] { writable.BeginSnapshot(); }), 3027);
+    EXPECT_EQ(JetCode([&] { CDaoDatabase().BeginSnapshot(); }), 3219);
+}
+
 }  // namespace

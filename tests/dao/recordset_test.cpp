@@ -235,6 +235,84 @@ TEST_F(Recordset, RequeryRerunsAndStandsOnTheFirstRow) {
     EXPECT_TRUE(rs.IsEOF()) << "the changed row no longer matches";
 }
 
+// A changeable dynaset holds the write lock from its open, and walks the rows
+// its statement selected then, whenever it first reads them.
+TEST_F(Recordset, TheWalkHoldsTheRowsSelectedAtOpenWhenReadLater) {
+    CDaoRecordset sorted(&m_db);
+    OpenWritable(sorted, "SELECT * FROM [Unit] ORDER BY [CPU ID] DESC");
+    CDaoRecordset low(&m_db);
+    OpenWritable(low, "SELECT * FROM [Unit] WHERE [CPU ID] <= 2");
+    CDaoRecordset none(&m_db);
+    OpenWritable(none, "SELECT * FROM [Unit] WHERE [CPU ID] = 42");
+    // Rows added before the first read join the end, though the sort would
+    // place them elsewhere.
+    for (std::int32_t id : {10, 0}) {
+        sorted.AddNew();
+        sorted.SetFieldValue(kCpuId, COleVariant(id));
+        sorted.Update();
+    }
+    none.AddNew();
+    none.SetFieldValue(kCpuId, COleVariant(std::int32_t(42)));
+    none.Update();
+    EXPECT_TRUE(none.IsEOF()) << "it selected nothing, so it stands at its end";
+    std::vector<std::int32_t> walked;
+    for (; !sorted.IsEOF(); sorted.MoveNext()) walked.push_back(sorted.GetFieldValue(kCpuId).lVal);
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{5, 4, 3, 2, 1, 10, 0})) << "another recordset's row is not in it";
+    // Nor does a change made through it reach a walk selected before.
+    sorted.MoveFirst();
+    for (int i = 0; i < 4; ++i) sorted.MoveNext();
+    ASSERT_EQ(sorted.GetFieldValue(kCpuId).lVal, 1);
+    sorted.Edit();
+    sorted.SetFieldValue(kCpuId, COleVariant(std::int32_t(7)));
+    sorted.Update();
+    EXPECT_EQ(CpuIds(m_db, "SELECT * FROM [Unit] WHERE [CPU ID] <= 2", dao::kOpenDynaset),
+              (std::vector<std::int32_t>{2, 0}));
+    walked.clear();
+    for (; !low.IsEOF(); low.MoveNext()) walked.push_back(low.GetFieldValue(kCpuId).lVal);
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2}));
+    low.Requery();
+    EXPECT_EQ(low.GetFieldValue(kCpuId).lVal, 2) << "a requery selects again";
+}
+
+// A read-only recordset reads the rows of the file as it is at its open or
+// requery: a commit elsewhere, or a change through the same database, is
+// seen by the next one, never by the rows already read.
+TEST_F(Recordset, ReadOnlyRowsFollowTheFileAtEachOpenAndRequery) {
+    const char* lowIds = "SELECT * FROM [Unit] WHERE [CPU ID] <= 3";
+    CDaoDatabase reader;
+    reader.Open(m_path.c_str(), false, true);
+    CDaoRecordset rs(&reader);
+    rs.Open(dao::kOpenSnapshot, lowIds, dao::kReadOnly);
+    rs.MoveNext();
+    rs.Requery();
+    EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1) << "unchanged: the same rows, from the first";
+    EXPECT_EQ(CpuIds(reader, lowIds), (std::vector<std::int32_t>{1, 2, 3}));
+    {
+        CDaoRecordset writer(&m_db);
+        OpenWritable(writer);
+        writer.AddNew();
+        writer.SetFieldValue(kCpuId, COleVariant(std::int32_t(0)));
+        writer.Update();
+    }
+    std::vector<std::int32_t> walked;
+    for (; !rs.IsEOF(); rs.MoveNext()) walked.push_back(rs.GetFieldValue(kCpuId).lVal);
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2, 3})) << "rows read are kept";
+    rs.Requery();
+    walked.clear();
+    for (; !rs.IsEOF(); rs.MoveNext()) walked.push_back(rs.GetFieldValue(kCpuId).lVal);
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(CpuIds(reader, lowIds), (std::vector<std::int32_t>{1, 2, 3, 0})) << "the same statement, opened again";
+
+    // Through the same database: a change by a dynaset, then a snapshot.
+    EXPECT_EQ(CpuIds(m_db, lowIds), (std::vector<std::int32_t>{1, 2, 3, 0}));
+    {
+        CDaoRecordset deleter(&m_db);
+        OpenWritable(deleter, lowIds);
+        deleter.Delete();
+    }
+    EXPECT_EQ(CpuIds(m_db, lowIds), (std::vector<std::int32_t>{2, 3, 0}));
+}
+
 TEST_F(Recordset, RowsCompletedBeforeAnErrorStay) {
     {
         CDaoRecordset rs(&m_db);

@@ -26,7 +26,9 @@ TEST_F(TableDef, ColumnsKeepCreationOrderTypesAndChecks) {
     EXPECT_NE(sql.find("\"Flag\" BIT CHECK (\"Flag\" IN (0, 1))"), std::string::npos) << sql;
     EXPECT_NE(sql.find("BETWEEN -32768 AND 32767"), std::string::npos) << sql;
     EXPECT_NE(sql.find("BETWEEN -2147483648 AND 2147483647"), std::string::npos) << sql;
-    EXPECT_EQ(raw.Scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Unit'"), "0") << "no keys or indexes";
+    // No key; the engine's own index on the column it selects rows by.
+    EXPECT_EQ(raw.Column("SELECT name || ': ' || sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Unit'"),
+              (std::vector<std::string>{"Unit.CPU ID: CREATE INDEX \"Unit.CPU ID\" ON \"Unit\" (\"CPU ID\")"}));
 }
 
 TEST_F(TableDef, TheFileEnforcesTheJetDomainsForOtherTools) {

@@ -37,6 +37,11 @@ const char* const kTables[] = {"Station", "Unit", "Drive", "File", "Cnct", "Over
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// The engine's indexes of each table, by name.
+const std::vector<const char*> kIndexedColumns[] = {
+    {"CPU ID", "Cpu Type Name", "Relay UNIT ID"}, {"CPU ID", "Network Number", "UNIT ID"}, {"CPU ID", "DRIVE ID"},
+    {"DRIVE ID"}, {"CPU ID", "Network Number"}, {"CPU ID"}, {"CPU ID"}, {"CPU ID", "DRIVE ID", "UNIT ID"}};
+
 // The file read directly, without the engine.
 class RawFile {
 public:
@@ -109,7 +114,12 @@ TEST_F(CreationTest, NewFileHasTheEightTablesWithColumnsInCatalogueOrder) {
             EXPECT_EQ(columns[p][1], field.szFieldName) << "column " << p;
             EXPECT_EQ(columns[p][2], DeclaredType(field)) << field.szFieldName;
         }
-        EXPECT_TRUE(file.Rows("PRAGMA index_list(" + Quoted(kTables[kind]) + ")").empty()) << "no index";
+        // No key; the engine's own indexes on the columns rows are selected by.
+        std::vector<std::vector<std::string>> indexes;
+        for (const char* column : kIndexedColumns[kind]) indexes.push_back({std::string(kTables[kind]) + "." + column});
+        EXPECT_EQ(file.Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" +
+                            std::string(kTables[kind]) + "' ORDER BY name"),
+                  indexes);
     }
     // The text widths the records rely on.
     const auto station = file.Rows("PRAGMA table_info(\"Station\")");

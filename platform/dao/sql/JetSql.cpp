@@ -27,10 +27,11 @@ bool IsKeyword(std::string_view word) noexcept {
 
 void AppendQuotedName(std::string& out, std::string_view name) {
     out += '"';
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
+    for (std::size_t quote; (quote = name.find('"')) != std::string_view::npos; name.remove_prefix(quote + 1)) {
+        out.append(name.substr(0, quote + 1));
+        out += '"';
     }
+    out.append(name);
     out += '"';
 }
 
@@ -212,6 +213,7 @@ void Translator::WriteHead() {
         if (alias == "oid") Fail();
     }
     std::string& sql = m_result.sql;
+    sql.reserve(sql.capacity() + 32 * table->columns.size());
     sql += "SELECT ";
     sql += m_rowid;
     for (const ColumnInfo& c : table->columns) {

@@ -23,14 +23,25 @@ public:
 
     // Opens an existing database of ours: 3024 missing, 3343 not ours or not
     // a database, 3049 damaged. Exclusive opens are not supported (3219).
+    // A Jet 3.0 / 4.0 file opens read-only only (3027 otherwise): it is read
+    // into a database of ours in memory, and 3343 when it cannot be read.
     void Open(const char* lpszName, bool bExclusive = false, bool bReadOnly = false,
               const char* lpszConnect = "");
 
     // Opens an existing database of ours strictly read-only, for a check that
     // must leave the file exactly as it is: nothing in or beside it is
     // written, so a file holding a crashed writer's journal is refused (3027)
-    // rather than recovered. Errors otherwise as Open.
+    // rather than recovered. Errors otherwise as Open; a Jet file is read as
+    // a read-only Open reads it.
     void OpenForInspection(const char* lpszName);
+
+    // Until the matching EndSnapshot, every read through this database sees
+    // the file as it is at the first of them and locks it once (one read
+    // transaction); writers elsewhere wait for its end, up to their busy
+    // timeout. Only on a database opened read-only (3027 otherwise). Calls
+    // nest; Close ends what is left.
+    void BeginSnapshot();
+    void EndSnapshot();
 
     void Close();
     bool IsOpen() const { return m_connection != nullptr; }

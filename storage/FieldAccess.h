@@ -1,0 +1,25 @@
+// One field of the current row of a recordset, to and from plain memory, for
+// a field whose catalogue description and position are already known: the
+// conversion of GetDataFromField and SetDataToField without their lookup.
+#pragma once
+
+#include <cstdint>
+
+#include <VarnelNetDB/ShareDBRecords.h>
+
+#include "schema/Catalogue.h"
+
+class CDaoRecordset;
+
+namespace varnel::storage {
+
+// Reads column `position` of the current row into `pData` by the field's
+// catalogue type; a Null leaves `pData` as it was. 0, or the engine's error.
+std::uint32_t ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
+
+// Sets column `position` of the row being edited from `pData` by the field's
+// catalogue type. 0, 3163 for a text member without its NUL (or too narrow
+// for the empty-text rule), or the engine's error.
+std::uint32_t WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
+
+}  // namespace varnel::storage
