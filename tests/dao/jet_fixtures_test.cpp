@@ -99,7 +99,7 @@ struct SchemaColumn {
 // mdb-schema's tables, each with its columns in order.
 std::map<std::string, std::vector<SchemaColumn>> MdbSchema(const std::string& file) {
     std::map<std::string, std::vector<SchemaColumn>> tables;
-    const auto out = jettest::Output("mdb-schema " + jettest::Quoted(file) + " access");
+    const auto out = jettest::Output("mdb-schema " + jettest::Quoted(file));
     if (!out) return tables;
     // CREATE TABLE [name]
     //  (
@@ -460,7 +460,11 @@ TEST(JetFixtures, TheEngineOpensAJetFileReadOnlyAndCopiesIt) {
     {
         CDaoDatabase db;
         db.OpenForInspection(jet.c_str());
-        EXPECT_EQ(daotest::CpuIds(db, "SELECT * FROM [Table3]").size(), 0u);
+        EXPECT_EQ(daotest::CpuIds(db, "SELECT * FROM [Table3]", dao::kOpenDynaset).size(), 0u);
+        // Nothing can change it.
+        CDaoRecordset rs(&db);
+        rs.Open(dao::kOpenDynaset, "SELECT * FROM [Table3]", 0);
+        EXPECT_EQ(JetCode([&] { rs.AddNew(); }), dao::jet::kReadOnly);
     }
     EXPECT_EQ(JetCode([&] {
                   CDaoDatabase db;

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 
 #include "ErrorMap.h"
 #include "VarnelDao/DaoConstants.h"
@@ -26,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMinJetMemoryMb = 16;
 constexpr int kPollSliceMs = 50;     // how often a silent child is looked at
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -139,7 +137,7 @@ int MillisecondsUntil(Clock::time_point deadline) {
 
 ChildLimits ChildLimits::FromEnvironment() {
     ChildLimits limits{};
-    limits.timeoutMs = EnvInt(kEnvJetTimeout, kDefaultJetTimeoutMs, 1, kMaxJetTimeoutMs);
+    limits.timeoutMs = EnvInt(kEnvJetTimeout, kDefaultJetTimeoutMs, kMinJetTimeoutMs, kMaxJetTimeoutMs);
     limits.memoryBytes =
         static_cast<std::size_t>(EnvInt(kEnvJetMemory, kDefaultJetMemoryMb, kMinJetMemoryMb, kMaxJetMemoryMb)) * kMiB;
     return limits;

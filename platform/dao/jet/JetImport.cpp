@@ -1,7 +1,6 @@
 #include "jet/JetImport.h"
 
 #include <cctype>
-#include <optional>
 #include <set>
 
 #include "ColumnTypes.h"

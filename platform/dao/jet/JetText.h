@@ -19,8 +19,9 @@ public:
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
 
-    // Never fails: bytes without a character become U+FFFD ('?' for a byte
-    // that the code page leaves undefined), so the text keeps its length.
+    // Never fails, and keeps the text's length in characters: a Jet 3.0 byte
+    // that the code page leaves undefined becomes '?' (as the code page's
+    // own tools show it), an unpaired UTF-16 unit or odd byte U+FFFD.
     std::string ToUtf8(std::string_view raw) const;
 
 private:

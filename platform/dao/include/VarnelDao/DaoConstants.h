@@ -91,8 +91,10 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 constexpr const char* kEnvJetTimeout = "VARNEL_DAO_JET_TIMEOUT_MS";
 constexpr const char* kEnvJetMemory = "VARNEL_DAO_JET_MEMORY_MB";
 constexpr int kDefaultJetTimeoutMs = 10000;
+constexpr int kMinJetTimeoutMs = 1;
 constexpr int kMaxJetTimeoutMs = 600000;
 constexpr int kDefaultJetMemoryMb = 1024;
+constexpr int kMinJetMemoryMb = 16;
 constexpr int kMaxJetMemoryMb = 65536;
 
 }  // namespace dao

@@ -46,8 +46,8 @@ constexpr const char* kSystemColumnProperties = "LvProp";
 constexpr std::array<char, 4> kPropertiesMarkJet3 = {'K', 'K', 'D', '\0'};
 constexpr std::array<char, 4> kPropertiesMarkJet4 = {'M', 'R', '2', '\0'};
 constexpr std::size_t kPropertyBlockHeader = 6;
-// A binary type of Jet 4.0 that only Access's own system tables use
-// (MSysAccessObjects); allowed there, never in a table the engine imports.
+// A binary type that Jet 4.0 files hold only in one of their system tables;
+// allowed there, never in a table the engine imports.
 constexpr int kTypeSystemBinary = 0x11;
 // A user table: Type 1, and none of the system flag bits set; the low 24 bits
 // of its Id are its definition page.
