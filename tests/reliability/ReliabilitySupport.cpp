@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -81,11 +82,9 @@ void ChildProcess::Mark(char mark) {
     if (::write(m_write, &mark, 1) != 1) ::_exit(3);
 }
 
-void ChildProcess::Drain(bool block) {
+void ChildProcess::DrainToEnd() {
     char buffer[256];
     for (;;) {
-        pollfd p{m_read, POLLIN, 0};
-        if (!block && ::poll(&p, 1, 0) <= 0) return;
         const ssize_t got = ::read(m_read, buffer, sizeof buffer);
         if (got <= 0) return;
         m_marks.append(buffer, static_cast<std::size_t>(got));
@@ -94,18 +93,22 @@ void ChildProcess::Drain(bool block) {
 
 bool ChildProcess::WaitForMark(char mark, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (m_marks.find(mark) == std::string::npos) {
+    for (;;) {
+        if (m_marks.find(mark) != std::string::npos) return true;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        // Looks at the pipe at least once, even when no time is left.
         pollfd p{m_read, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[64];
-        const ssize_t got = ::read(m_read, buffer, sizeof buffer);
-        if (got <= 0) return m_marks.find(mark) != std::string::npos;
-        m_marks.append(buffer, static_cast<std::size_t>(got));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready > 0) {
+            char buffer[64];
+            const ssize_t got = ::read(m_read, buffer, sizeof buffer);
+            if (got <= 0) return m_marks.find(mark) != std::string::npos;  // the child is gone
+            m_marks.append(buffer, static_cast<std::size_t>(got));
+        } else if (left.count() <= 0) {
+            return false;
+        }
     }
-    return true;
 }
 
 void ChildProcess::Kill() {
@@ -118,7 +121,7 @@ int ChildProcess::Wait() {
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
     m_reaped = true;
-    Drain(true);
+    DrainToEnd();
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }

@@ -108,7 +108,8 @@ public:
     const std::string& Marks() const { return m_marks; }
 
 private:
-    void Drain(bool block);
+    // Reads what the child sent until its end of the pipe is closed.
+    void DrainToEnd();
 
     pid_t m_pid = -1;
     int m_read = -1;

@@ -93,6 +93,7 @@ protected:
             ASSERT_TRUE(child->WaitForMark(ChildProcess::kStarted, std::chrono::seconds(60)));
             const bool inCommit = round % 2 == 0 && timing.commit.count() > 0;
             if (inCommit && !WaitForJournal(*child)) {
+                child->Kill();  // the call ended before its commit was seen (or hangs)
                 child->Wait();
             } else {
                 const Micros window = inCommit ? timing.commit * 5 / 4 : timing.call;

@@ -379,6 +379,7 @@ bool ServicesReturn(const std::string& shareFolder, const std::string& copyFolde
         return 0;
     });
     const bool finished = child.WaitForMark(ChildProcess::kFinished, std::chrono::seconds(120));
+    if (!finished) child.Kill();  // a hang
     const int code = child.Wait();
     calls += returned[0];
     return finished && code == 0;
