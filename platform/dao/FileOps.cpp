@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "ErrorMap.h"
@@ -33,6 +35,30 @@ void SyncFolder(const std::string& path) {
     // Some file systems (network shares among them) cannot sync a folder; the
     // rename itself is still atomic there.
     if (rc != 0 && error != EINVAL && error != ENOTSUP) ThrowErrno(error, path);
+}
+
+// Removes the temporary files "<prefix>XXXXXX" in `folder` (and their
+// journals) whose maker is gone: no TempFile holds their lock and they are
+// older than kStaleTempAge. Only names of exactly that pattern are touched;
+// every error just leaves the file.
+void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
+    constexpr std::size_t kSuffix = 6;  // mkostemp's XXXXXX
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    const auto now = std::chrono::system_clock::now();
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = it->path().string();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
+        if (now - modified < std::chrono::seconds(kStaleTempAge)) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveQuietly(path);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -84,16 +110,27 @@ void MoveReplace(const std::string& from, const std::string& to) {
 }
 
 TempFile::TempFile(const std::string& beside) {
-    const std::string name = std::filesystem::path(beside).filename().string();
-    std::string pattern = FolderOf(beside) + "/." + name + "-XXXXXX";
+    const std::string prefix = "." + std::filesystem::path(beside).filename().string() + "-";
+    const std::string folder = FolderOf(beside);
+    RemoveStaleTemps(folder, prefix);
+    std::string pattern = folder + "/" + prefix + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) ThrowErrno(errno == ENOENT ? ENOTDIR : errno, beside);
-    ::close(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_lock = fd;
     m_path = pattern;
 }
 
 TempFile::~TempFile() {
-    if (!m_keep) RemoveQuietly(m_path);
+    if (m_lock < 0) return;
+    // Unlinked before the lock goes, so no sweeper sees it unlocked.
+    RemoveQuietly(m_path);
+    ::close(m_lock);
+}
+
+void TempFile::Keep() noexcept {
+    if (m_lock >= 0) ::close(m_lock);
+    m_lock = -1;
 }
 
 void RemoveQuietly(const std::string& path) noexcept {

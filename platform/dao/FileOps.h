@@ -24,9 +24,13 @@ void MoveNoReplace(const std::string& from, const std::string& to);
 // Moves `from` over `to`, replacing it atomically, and makes the move durable.
 void MoveReplace(const std::string& from, const std::string& to);
 
-// A new, empty file with a unique name in the folder of `beside`, removed
-// (with any journal SQLite left for it) when this object dies unless Keep()
-// was called.
+// A new, empty file with a unique hidden name in the folder of `beside`
+// (".<name of beside>-XXXXXX"), removed (with any journal SQLite left for it)
+// when this object dies unless Keep() was called. The object holds an
+// exclusive flock on the file while it lives, so the file of a process that
+// was killed is recognisable: making a TempFile first removes the unlocked
+// ones for the same `beside` that are at least kStaleTempAge old (the age
+// only covers the instant between a file's creation and its lock).
 class TempFile {
 public:
     explicit TempFile(const std::string& beside);
@@ -35,12 +39,18 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& path() const noexcept { return m_path; }
-    void Keep() noexcept { m_keep = true; }
+    // The file has been moved to its final name: it is neither removed nor
+    // locked any more.
+    void Keep() noexcept;
 
 private:
     std::string m_path;
-    bool m_keep = false;
+    int m_lock = -1;
 };
+
+// Seconds an unlocked temporary file must have been left alone before a later
+// TempFile removes it.
+inline constexpr int kStaleTempAge = 2;
 
 // Removes `path` and its journal; errors are ignored.
 void RemoveQuietly(const std::string& path) noexcept;

@@ -2,8 +2,12 @@
 // file, and compaction in place.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -141,6 +145,32 @@ TEST_F(Workspace, ReplaceWritesAMissingOrForeignDestination) {
                                                  dao::kLocaleGeneral, 0);
               }),
               3024);
+}
+
+// What a transfer killed half-way leaves beside the destination (its hidden
+// copy and that copy's journal) is removed by the next one; a copy still in
+// use (locked), one just made, and other names stay.
+TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
+    const std::string prefix = ".NetworkInformation.mdb-";
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        daotest::WriteFile(m_dir.file(name), "copy");
+        const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(ageSeconds);
+        std::filesystem::last_write_time(m_dir.file(name), when);
+    };
+    make(prefix + "killed", 60);
+    make(prefix + "killed-journal", 60);
+    make(prefix + "inuse1", 60);
+    make(prefix + "justnw", 0);
+    make(prefix + "longer-name", 60);
+    const int held = ::open(m_dir.file(prefix + "inuse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    CDaoWorkspace::ReplaceDatabase(m_source.c_str(), m_target.c_str(), dao::kLocaleGeneral, 0);
+    ::close(held);
+    EXPECT_EQ(CpuIdsAt(m_target), Expected());
+    EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + "inuse1",
+                                                            prefix + "justnw", prefix + "longer-name"}));
 }
 
 TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {

@@ -118,7 +118,9 @@ protected:
                 std::int32_t id = 0;
                 worksAfter += project.api().GetNewID(varnel::kIDKindDrive, 1, &id) == 0 ? 1 : 0;
             }
-            // A copy being made when its maker was killed stays behind.
+            // A copy being made when its maker was killed stays behind until
+            // a later transfer into the folder sweeps it (the engine's
+            // workspace tests show that); the rounds here remove it at once.
             for (const std::string& name : StrayFiles(m_dir.path())) {
                 ++tempFilesLeft;
                 std::filesystem::remove(m_dir.file(name));
