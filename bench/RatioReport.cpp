@@ -50,8 +50,15 @@ void Print(std::ostream& out, const char* format, Args... args) {
 
 void RatioReport::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median stands for the case; otherwise its one run.
+    const bool repeated = std::any_of(runs.begin(), runs.end(), [](const Run& run) {
+        return run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    });
     for (const Run& run : runs) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+        if (run.error_occurred) continue;
+        if (repeated ? run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"
+                     : run.run_type != Run::RT_Iteration)
+            continue;
         std::string side, label;
         int cpus = 0;
         if (!ParseName(run.benchmark_name(), side, label, cpus)) continue;
@@ -115,6 +122,7 @@ void RatioReport::PrintGoals() const {
         if (!read && !In(cases::kWrites, label)) continue;
         const double limit = read ? cases::kReadLimit : cases::kWriteLimit;
         const double worst = worstRatio(label);
+        if (worst <= 0) continue;  // no baseline in this run
         Print(out, "  %s %-18s worst ratio %.2f (limit %.1f)\n", Verdict(worst <= limit), label.c_str(), worst,
                      limit);
     }

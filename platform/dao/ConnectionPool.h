@@ -3,12 +3,12 @@
 // Opening a connection costs a schema parse and the checks of an open; the
 // library opens and closes the database for nearly every call. A read-only
 // connection its caller closes is therefore kept idle (at most kMaxIdle in all, the
-// oldest evicted first) when it is ready for reuse, keyed by the canonical
-// path of its file and the access it was opened for.
+// oldest evicted first) when it is ready for reuse, with the canonical path
+// and the identity of its file and the access it was opened for.
 //
-// A kept connection is handed out again only when the file at the path is
-// the one it has open and is unchanged since it was kept (device, inode,
-// size, times and mode as stat() gives them), the settings from the
+// A kept connection is handed out again, for any name of its file, only when
+// the file at the caller's path is the one it has open and is unchanged since
+// it was kept (device, inode, size, times and mode as stat() gives them), the settings from the
 // environment are those it was set up with, and the checks of an open pass
 // on it again. Anything else closes it and the caller opens anew. A process
 // never uses or closes a connection kept by its parent before a fork.
