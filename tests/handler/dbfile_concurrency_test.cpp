@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,7 @@ constexpr std::int32_t kBatchCpuBase = 1000;
 constexpr std::int32_t kMaxBatches = 2000;  // keeps the reports within the pipe's buffer
 constexpr std::size_t kInterleavedBatches = 20;
 constexpr int kMaxRounds = 500;
+constexpr int kWriterWaitMs = 500;  // between two operations, at most
 
 // The writer: another process of the host with a handler of its own on the
 // same folder, adding batches of units (each batch one SetShareDBData call)
@@ -145,6 +147,11 @@ TEST_F(DbFileConcurrency, AnotherProcessWritingRowsMeanwhile) {
         ASSERT_EQ(fcntl(reportPipe[0], F_SETFL, O_NONBLOCK), 0);
         for (int round = 0; round < kMaxRounds && reports.size() < kInterleavedBatches; ++round) {
             EXPECT_EQ(Run(op), 0u) << "round " << round;
+            // Back-to-back operations could keep a writer that is sleeping in
+            // its busy wait out for many rounds on a loaded machine: give it
+            // up to a moment to commit a batch between two operations.
+            pollfd ready{reportPipe[0], POLLIN, 0};
+            poll(&ready, 1, kWriterWaitMs);
             while (read(reportPipe[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
                 reports.push_back(report);
             }
