@@ -17,6 +17,9 @@ char32_t ToUnicode(unsigned char byte) noexcept;
 // The code page 1252 byte of a code point, or -1 when it has none.
 int FromUnicode(char32_t codePoint) noexcept;
 
+// Appends the UTF-8 form of a code point (up to U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 std::string Cp1252ToUtf8(std::string_view cp1252);
 
 // Characters without a code page 1252 byte, and malformed UTF-8 sequences,
