@@ -16,6 +16,20 @@
 // fields a test is about; the rest are 0 by the language's rules.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+// The arrays a call hands over, released as the host releases them,
+// whatever the call's status.
+struct HandedOver {
+    _STDBSTATIONINFO* stations = nullptr;
+    _STDBUNITINFO* units = nullptr;
+    HandedOver() = default;
+    HandedOver(const HandedOver&) = delete;
+    HandedOver& operator=(const HandedOver&) = delete;
+    ~HandedOver() {
+        delete[] stations;
+        delete[] units;
+    }
+};
+
 class TopologyTest : public HandlerTest {
 protected:
     static constexpr std::uint16_t kStation = 0;

@@ -11,20 +11,6 @@
 
 namespace {
 
-// The arrays a call hands over, released as the host releases them,
-// whatever the call's status.
-struct HandedOver {
-    _STDBSTATIONINFO* stations = nullptr;
-    _STDBUNITINFO* units = nullptr;
-    HandedOver() = default;
-    HandedOver(const HandedOver&) = delete;
-    HandedOver& operator=(const HandedOver&) = delete;
-    ~HandedOver() {
-        delete[] stations;
-        delete[] units;
-    }
-};
-
 class TopologyCCLink : public TopologyTest {
 protected:
     // A CC-Link unit of "Station Type" 9 that the existence check returns.

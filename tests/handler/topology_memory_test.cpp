@@ -36,18 +36,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-struct HandedOver {
-    _STDBSTATIONINFO* stations = nullptr;
-    _STDBUNITINFO* units = nullptr;
-    HandedOver() = default;
-    HandedOver(const HandedOver&) = delete;
-    HandedOver& operator=(const HandedOver&) = delete;
-    ~HandedOver() {
-        delete[] stations;
-        delete[] units;
-    }
-};
-
 class TopologyMemory : public TopologyTest {
 protected:
     void SetUp() override {

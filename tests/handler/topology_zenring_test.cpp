@@ -10,18 +10,6 @@
 
 namespace {
 
-struct HandedOver {
-    _STDBSTATIONINFO* stations = nullptr;
-    _STDBUNITINFO* units = nullptr;
-    HandedOver() = default;
-    HandedOver(const HandedOver&) = delete;
-    HandedOver& operator=(const HandedOver&) = delete;
-    ~HandedOver() {
-        delete[] stations;
-        delete[] units;
-    }
-};
-
 using TopologyZenring = TopologyTest;
 
 TEST_F(TopologyZenring, ExistenceCheckReturnsUnlimitedZenringUnitsByNetwork) {
