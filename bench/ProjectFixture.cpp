@@ -7,20 +7,22 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <VarnelNetDB/ShareDBKinds.h>
+
 #include "PluginHost.h"
 #include "TempDir.h"
 
 namespace bench {
 namespace {
 
-constexpr std::uint16_t kTableStation = 0;
-constexpr std::uint16_t kTableUnit = 1;
-constexpr std::uint16_t kTableDrive = 2;
-constexpr std::uint16_t kTableFile = 3;
-constexpr std::uint16_t kTableCnct = 4;
-constexpr std::uint16_t kIDKindCpu = 0;
-constexpr std::uint16_t kIDKindUnit = 1;
-constexpr std::uint16_t kIDKindDrive = 2;
+using varnel::kIDKindCpu;
+using varnel::kIDKindDrive;
+using varnel::kIDKindUnit;
+using varnel::kTableCnct;
+using varnel::kTableDrive;
+using varnel::kTableFile;
+using varnel::kTableStation;
+using varnel::kTableUnit;
 
 constexpr std::int32_t kZenring = 0;
 constexpr std::int32_t kCCLink = 1;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <VarnelNetDB/ShareDBKinds.h>
+
 #include "Cases.h"
 #include "PluginHost.h"
 #include "ProjectFixture.h"
@@ -19,10 +21,10 @@
 namespace bench {
 namespace {
 
-constexpr std::uint16_t kTableUnit = 1;
-constexpr std::uint16_t kIDKindCpu = 0;
-constexpr std::uint16_t kIDKindUnit = 1;
-constexpr std::uint16_t kDatabase = 0;
+using varnel::kIDKindCpu;
+using varnel::kIDKindUnit;
+using varnel::kTableUnit;
+constexpr std::uint16_t kDatabase = varnel::kDBNetworkInformation;
 constexpr std::int32_t kBulkUnits = 1000;
 constexpr std::int32_t kUnitCapacity = 8;
 

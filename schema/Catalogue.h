@@ -1,34 +1,18 @@
 // The schema catalogue's record types and the constants that name its
-// entries. Internal to the library.
+// entries (the kinds a host passes are in <VarnelNetDB/ShareDBKinds.h>).
+// Internal to the library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include <VarnelNetDB/ShareDBKinds.h>
 #include <VarnelNetDB/ShareDBRecords.h>
 
 namespace varnel {
 
 // Selector value that ends every list and means "none".
 constexpr std::uint16_t kNoKind = 0xFFFF;
-
-// Database kinds.
-constexpr std::uint16_t kDBNetworkInformation = 0;
-
-// Table kinds of the network information database.
-constexpr std::uint16_t kTableStation = 0;
-constexpr std::uint16_t kTableUnit = 1;
-constexpr std::uint16_t kTableDrive = 2;
-constexpr std::uint16_t kTableFile = 3;
-constexpr std::uint16_t kTableCnct = 4;
-constexpr std::uint16_t kTableOverlap = 5;
-constexpr std::uint16_t kTableHost = 6;
-constexpr std::uint16_t kTableIDMaster = 7;
-
-// Identifier kinds.
-constexpr std::uint16_t kIDKindCpu = 0;
-constexpr std::uint16_t kIDKindUnit = 1;
-constexpr std::uint16_t kIDKindDrive = 2;
 
 // Jet field types as the catalogue records them.
 constexpr std::int16_t kFieldTypeBoolean = 1;

@@ -5,47 +5,49 @@
 #include <filesystem>
 #include <vector>
 
+#include <VarnelNetDB/ShareDBKinds.h>
+
 #include "HostFixture.h"
 
 namespace {
 
-constexpr std::uint16_t kStation = 0;
-constexpr std::uint16_t kUnit = 1;
-constexpr std::uint16_t kHost = 6;
-constexpr std::uint16_t kIDMaster = 7;
-constexpr std::uint16_t kCpuIDKind = 0;
+using varnel::kIDKindCpu;
+using varnel::kTableHost;
+using varnel::kTableIDMaster;
+using varnel::kTableStation;
+using varnel::kTableUnit;
 
 TEST_F(HostTest, RecordServicesThroughThePlugin) {
     ASSERT_EQ(db().CreateShareDataBase(0), 0u);
 
     std::int32_t first = 0;
-    ASSERT_EQ(db().GetNewID(kCpuIDKind, 2, &first), 0u);
+    ASSERT_EQ(db().GetNewID(kIDKindCpu, 2, &first), 0u);
     EXPECT_EQ(first, 1);
     _STDBSTATIONINFO stations[2] = {};
     for (int i = 0; i < 2; ++i) {
         stations[i].lCpuID = first + i;
         std::strcpy(stations[i].szCpuTypeName, i == 0 ? "Q06 \"main\"" : "Q03");
     }
-    ASSERT_EQ(db().SetShareDBData(kStation, stations, 2), 0u);
+    ASSERT_EQ(db().SetShareDBData(kTableStation, stations, 2), 0u);
     _STDBUNITINFO units[3] = {};
     for (int i = 0; i < 3; ++i) {
         units[i].lUnitID = 10 + i;
         units[i].lCpuID = i == 2 ? 2 : 1;
     }
-    ASSERT_EQ(db().SetShareDBData(kUnit, units, 3), 0u);
+    ASSERT_EQ(db().SetShareDBData(kTableUnit, units, 3), 0u);
 
     // Count first, then read into an array of that size.
     std::int32_t count = 0;
-    ASSERT_EQ(db().GetShareDBData(kUnit, kCpuIDKind, 1, nullptr, &count), 0u);
+    ASSERT_EQ(db().GetShareDBData(kTableUnit, kIDKindCpu, 1, nullptr, &count), 0u);
     ASSERT_EQ(count, 2);
     std::vector<_STDBUNITINFO> read(static_cast<std::size_t>(count));
-    ASSERT_EQ(db().GetShareDBData(kUnit, kCpuIDKind, 1, read.data(), &count), 0u);
+    ASSERT_EQ(db().GetShareDBData(kTableUnit, kIDKindCpu, 1, read.data(), &count), 0u);
     EXPECT_EQ(read[0].lUnitID, 10);
     EXPECT_EQ(read[1].lUnitID, 11);
 
     std::int32_t ids[4] = {};
     count = 4;
-    ASSERT_EQ(db().GetAllID(kCpuIDKind, ids, &count), 0u);
+    ASSERT_EQ(db().GetAllID(kIDKindCpu, ids, &count), 0u);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(ids[1], 2);
 
@@ -54,15 +56,15 @@ TEST_F(HostTest, RecordServicesThroughThePlugin) {
     ASSERT_EQ(db().GetHostStation(&host), 0u);
     EXPECT_EQ(host, 2);
 
-    ASSERT_EQ(db().ClearShareDBData(kUnit, nullptr, kCpuIDKind, 1), 0u);
-    ASSERT_EQ(db().GetShareDBData(kUnit, kCpuIDKind, 1, nullptr, &count), 0u);
+    ASSERT_EQ(db().ClearShareDBData(kTableUnit, nullptr, kIDKindCpu, 1), 0u);
+    ASSERT_EQ(db().GetShareDBData(kTableUnit, kIDKindCpu, 1, nullptr, &count), 0u);
     EXPECT_EQ(count, 0);
-    ASSERT_EQ(db().ClearShareDBData(kHost, nullptr, 0, -1), 0u);
+    ASSERT_EQ(db().ClearShareDBData(kTableHost, nullptr, 0, -1), 0u);
     ASSERT_EQ(db().GetHostStation(&host), 0u);
     EXPECT_EQ(host, -1);
     char wrong[] = "not the password";
-    EXPECT_EQ(db().ClearShareDBData(kIDMaster, wrong, 0, -1), 1u);
-    ASSERT_EQ(db().GetNewID(kCpuIDKind, 0, &first), 0u);
+    EXPECT_EQ(db().ClearShareDBData(kTableIDMaster, wrong, 0, -1), 1u);
+    ASSERT_EQ(db().GetNewID(kIDKindCpu, 0, &first), 0u);
     EXPECT_EQ(first, 3);
 }
 
@@ -70,7 +72,7 @@ TEST_F(HostTest, FileOperationsThroughThePlugin) {
     ASSERT_EQ(db().CreateShareDataBase(0), 0u);
     _STDBSTATIONINFO station{};
     station.lCpuID = 5;
-    ASSERT_EQ(db().SetShareDBData(kStation, &station, 1), 0u);
+    ASSERT_EQ(db().SetShareDBData(kTableStation, &station, 1), 0u);
 
     std::int32_t present = -1;
     EXPECT_EQ(db().IsExistShareDataBase(0, nullptr, &present), 0u);
@@ -88,18 +90,18 @@ TEST_F(HostTest, FileOperationsThroughThePlugin) {
 
     // The share database changes; uploading the copy brings the old rows back.
     station.lCpuID = 6;
-    ASSERT_EQ(db().SetShareDBData(kStation, &station, 1), 0u);
+    ASSERT_EQ(db().SetShareDBData(kTableStation, &station, 1), 0u);
     std::string withSlash = copy + "/";
     ASSERT_EQ(db().UpLoadDataBase(0, withSlash.data()), 0u);
     std::int32_t ids[4] = {};
     std::int32_t count = 4;
-    ASSERT_EQ(db().GetAllID(kCpuIDKind, ids, &count), 0u);
+    ASSERT_EQ(db().GetAllID(kIDKindCpu, ids, &count), 0u);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(ids[0], 5);
 
     ASSERT_EQ(db().RemodelDataBase(0), 0u);
     count = 4;
-    ASSERT_EQ(db().GetAllID(kCpuIDKind, ids, &count), 0u);
+    ASSERT_EQ(db().GetAllID(kIDKindCpu, ids, &count), 0u);
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("ShareDBTemp.mdb")));
 }

@@ -10,16 +10,17 @@
 #include <VarnelHost/GCDataQuessor.h>
 #include <VarnelHost/GCDataQuessorManager.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
+#include <VarnelNetDB/ShareDBKinds.h>
 
 #include "TempDir.h"
 
 namespace {
 
-using Factory = std::int32_t (*)(GCVarnelShareDBHandler_Abstruct**);
+using varnel::kTableCnct;
+using varnel::kTableStation;
+using varnel::kTableUnit;
 
-constexpr std::uint16_t kStation = 0;
-constexpr std::uint16_t kUnit = 1;
-constexpr std::uint16_t kCnct = 4;
+using Factory = std::int32_t (*)(GCVarnelShareDBHandler_Abstruct**);
 
 class TopologyHost : public ::testing::Test {
 protected:
@@ -51,10 +52,10 @@ protected:
         std::strcpy(station.szCpuTypeName, "Q06");
         station.lRelayUnitID = relayUnit;
         station.lCnctStationNumber = cnctStation;
-        ASSERT_EQ(m_handler->SetShareDBData(kStation, &station, 1), 0u);
+        ASSERT_EQ(m_handler->SetShareDBData(kTableStation, &station, 1), 0u);
         _STDBCNCTINFO cnct{};
         cnct.lCpuID = cpu;
-        ASSERT_EQ(m_handler->SetShareDBData(kCnct, &cnct, 1), 0u);
+        ASSERT_EQ(m_handler->SetShareDBData(kTableCnct, &cnct, 1), 0u);
     }
     void AddUnit(std::int32_t unit, std::int32_t cpu, std::int32_t linkType, std::int32_t network,
                  std::int32_t stationNumber) {
@@ -65,7 +66,7 @@ protected:
         record.lStationType = linkType == 1 ? 9 : 0;
         record.lNetworkNumber = network;
         record.lStationNumber = stationNumber;
-        ASSERT_EQ(m_handler->SetShareDBData(kUnit, &record, 1), 0u);
+        ASSERT_EQ(m_handler->SetShareDBData(kTableUnit, &record, 1), 0u);
     }
 
     void* m_plugin = dlopen(VARNEL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -84,9 +84,9 @@ void Wipe(std::string& secret) {
 }
 
 std::uint16_t IdKindOf(const std::string& kind) {
-    if (kind == "cpu") return kIdCpu;
-    if (kind == "unit") return kIdUnit;
-    if (kind == "drive") return kIdDrive;
+    if (kind == "cpu") return kIDKindCpu;
+    if (kind == "unit") return kIDKindUnit;
+    if (kind == "drive") return kIDKindDrive;
     throw UsageError("identifier kind must be cpu, unit or drive, not \"" + kind + "\"");
 }
 
@@ -227,7 +227,7 @@ int CmdClear(const std::string& dir, const std::string& tableName, const Filter&
     session.open();
     const std::uint32_t status =
         session.h().ClearShareDBData(table.kind, passwordFromStdin ? password.data() : nullptr,
-                                     filter.idKind.value_or(kIdCpu), filter.idKind ? filter.id : -1);
+                                     filter.idKind.value_or(kIDKindCpu), filter.idKind ? filter.id : -1);
     Wipe(password);
     if (status == 1 && table.guarded)
         throw StatusError("ClearShareDBData", status,

@@ -105,12 +105,12 @@ std::string Join(const std::vector<std::int32_t>& ids) {
 }
 
 void Build(Session& session) {
-    const std::int32_t cpu = Reserve(session, kIdCpu, 7);
+    const std::int32_t cpu = Reserve(session, kIDKindCpu, 7);
     const std::int32_t a = cpu, b = cpu + 1, c = cpu + 2, d = cpu + 3, r1 = cpu + 4, r2 = cpu + 5, r3 = cpu + 6;
-    const std::int32_t unit = Reserve(session, kIdUnit, 10);
+    const std::int32_t unit = Reserve(session, kIDKindUnit, 10);
     const std::int32_t aZen = unit, aCC = unit + 1, bZen1 = unit + 2, bZen2 = unit + 3, cZen = unit + 4,
                        dZen = unit + 5, r1CC = unit + 6, r2CC = unit + 7, r3CC = unit + 8, aCC2 = unit + 9;
-    const std::int32_t drive = Reserve(session, kIdDrive, 1);
+    const std::int32_t drive = Reserve(session, kIDKindDrive, 1);
 
     Store(session, 0, std::vector{Station(a, kSeriesWithCCLink, "VX-500", 0), Station(b, 2, "VX-300", 0),
                                   Station(c, 2, "VX-300", 0), Station(d, 2, "VX-300", 0),

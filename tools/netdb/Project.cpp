@@ -14,7 +14,7 @@ void Append(Rows& into, const Rows& from) { into.bytes.insert(into.bytes.end(), 
 
 Rows ReadCounters(Session& session) {
     const TableDesc& table = *FindTable("ID Master");
-    CounterRow row{ReadCounter(session, kIdCpu), ReadCounter(session, kIdUnit), ReadCounter(session, kIdDrive)};
+    CounterRow row{ReadCounter(session, kIDKindCpu), ReadCounter(session, kIDKindUnit), ReadCounter(session, kIDKindDrive)};
     Rows rows = Empty(table);
     rows.bytes.resize(sizeof row);
     std::memcpy(rows.bytes.data(), &row, sizeof row);
@@ -68,16 +68,16 @@ Rows ReadAll(Session& session, const TableDesc& table) {
     if (name == "Host") return ReadHost(session);
     if (table.access != Access::Records) throw ToolError("\"" + name + "\" cannot be read through the interface");
     Rows rows = Empty(table);
-    std::uint16_t keyKind = kIdCpu;
+    std::uint16_t keyKind = kIDKindCpu;
     std::vector<std::int32_t> keys;
     if (name == "Station" || name == "Cnct") {
-        keys = AllIds(session, kIdCpu);
+        keys = AllIds(session, kIDKindCpu);
     } else if (name == "Unit") {
-        keyKind = kIdUnit;
-        keys = AllIds(session, kIdUnit);
+        keyKind = kIDKindUnit;
+        keys = AllIds(session, kIDKindUnit);
     } else {  // "Drive", "File"
-        keyKind = kIdDrive;
-        keys = AllIds(session, kIdDrive);
+        keyKind = kIDKindDrive;
+        keys = AllIds(session, kIDKindDrive);
     }
     for (std::int32_t key : keys) Append(rows, ReadRows(session, table, keyKind, key));
     return rows;
@@ -135,9 +135,9 @@ void WriteProject(Session& session, const std::vector<Rows>& project) {
         const std::string name = rows.table->name;
         if (rows.table->access == Access::Counters) {
             const auto row = rows.record<CounterRow>(0);
-            SetCounter(session, kIdCpu, row.lCpuID);
-            SetCounter(session, kIdUnit, row.lUnitID);
-            SetCounter(session, kIdDrive, row.lDriveID);
+            SetCounter(session, kIDKindCpu, row.lCpuID);
+            SetCounter(session, kIDKindUnit, row.lUnitID);
+            SetCounter(session, kIDKindDrive, row.lDriveID);
         } else if (name == "Host") {
             Session::Check("ChangeHostStation", session.h().ChangeHostStation(rows.record<_STDBHOSTINFO>(0).lCpuID));
         } else {

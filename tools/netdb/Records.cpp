@@ -162,14 +162,14 @@ static_assert(CoversRecord(kHost, sizeof(_STDBHOSTINFO)));
 static_assert(CoversRecord(kCounters, sizeof(CounterRow)));
 
 constexpr std::array<TableDesc, 8> kTables{{
-    {"Station", 0, Access::Records, sizeof(_STDBSTATIONINFO), false, false, kStation},
-    {"Unit", 1, Access::Records, sizeof(_STDBUNITINFO), false, false, kUnit},
-    {"Drive", 2, Access::Records, sizeof(_STDBDRIVEINFO), false, false, kDrive},
-    {"File", 3, Access::Records, sizeof(_STDBFILEINFO), false, false, kFile},
-    {"Cnct", 4, Access::Records, sizeof(_STDBCNCTINFO), false, false, kCnct},
-    {"Overlap", 5, Access::None, 0, false, false, kOverlap},
-    {"Host", 6, Access::Records, sizeof(_STDBHOSTINFO), true, false, kHost},
-    {"ID Master", 7, Access::Counters, sizeof(CounterRow), true, true, kCounters},
+    {"Station", varnel::kTableStation, Access::Records, sizeof(_STDBSTATIONINFO), false, false, kStation},
+    {"Unit", varnel::kTableUnit, Access::Records, sizeof(_STDBUNITINFO), false, false, kUnit},
+    {"Drive", varnel::kTableDrive, Access::Records, sizeof(_STDBDRIVEINFO), false, false, kDrive},
+    {"File", varnel::kTableFile, Access::Records, sizeof(_STDBFILEINFO), false, false, kFile},
+    {"Cnct", varnel::kTableCnct, Access::Records, sizeof(_STDBCNCTINFO), false, false, kCnct},
+    {"Overlap", varnel::kTableOverlap, Access::None, 0, false, false, kOverlap},
+    {"Host", varnel::kTableHost, Access::Records, sizeof(_STDBHOSTINFO), true, false, kHost},
+    {"ID Master", varnel::kTableIDMaster, Access::Counters, sizeof(CounterRow), true, true, kCounters},
 }};
 
 std::string Folded(std::string_view s) {
@@ -183,9 +183,9 @@ std::string Folded(std::string_view s) {
 
 const char* IdName(std::uint16_t idKind) {
     switch (idKind) {
-        case kIdCpu: return "CPU ID";
-        case kIdUnit: return "UNIT ID";
-        case kIdDrive: return "DRIVE ID";
+        case kIDKindCpu: return "CPU ID";
+        case kIDKindUnit: return "UNIT ID";
+        case kIDKindDrive: return "DRIVE ID";
         default: return "";
     }
 }

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include <VarnelNetDB/ShareDBKinds.h>
+
 namespace netdb {
 
 enum class FieldType { Boolean, Integer, Long, Text };
@@ -38,11 +40,11 @@ struct TableDesc {
     std::span<const FieldDesc> fields;
 };
 
-// Identifier kinds of the host interface.
-constexpr std::uint16_t kIdCpu = 0;
-constexpr std::uint16_t kIdUnit = 1;
-constexpr std::uint16_t kIdDrive = 2;
-constexpr std::uint16_t kDBNetworkInformation = 0;
+// Kinds of the host interface.
+using varnel::kDBNetworkInformation;
+using varnel::kIDKindCpu;
+using varnel::kIDKindDrive;
+using varnel::kIDKindUnit;
 
 // The database field name of each identifier kind ("CPU ID", ...).
 const char* IdName(std::uint16_t idKind);

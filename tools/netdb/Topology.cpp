@@ -96,7 +96,7 @@ std::vector<StationEntry> ZenringStations(Session& session, std::int32_t unitId)
 }
 
 std::optional<_STDBSTATIONINFO> StationOf(Session& session, std::int32_t cpuId) {
-    const Rows rows = ReadRows(session, *FindTable("Station"), kIdCpu, cpuId);
+    const Rows rows = ReadRows(session, *FindTable("Station"), kIDKindCpu, cpuId);
     if (rows.count() == 0) return std::nullopt;
     return rows.record<_STDBSTATIONINFO>(0);
 }

@@ -61,9 +61,9 @@ struct FilterOptions {
         unitOpt->excludes(driveOpt);
     }
     Filter get() const {
-        if (cpuOpt->count()) return {kIdCpu, cpu};
-        if (unitOpt->count()) return {kIdUnit, unit};
-        if (driveOpt->count()) return {kIdDrive, drive};
+        if (cpuOpt->count()) return {kIDKindCpu, cpu};
+        if (unitOpt->count()) return {kIDKindUnit, unit};
+        if (driveOpt->count()) return {kIDKindDrive, drive};
         return {};
     }
 };
