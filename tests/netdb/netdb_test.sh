@@ -53,7 +53,7 @@ case_roundtrip() {
 
     run import "$WORK/a" "$SMALL"
     expect_rc 0 import
-    expect_out "imported 16 rows into $WORK/a/NetworkInformation.mdb" import
+    expect_out "imported 19 rows into $WORK/a/NetworkInformation.mdb" import
 
     run export "$WORK/a" "$WORK/a.json"
     expect_rc 0 export
@@ -86,7 +86,7 @@ case_commands() {
     expect_out_has "Station  4 rows" tables
     expect_out_has "File  2 rows" tables
     expect_out_has "ID Master  1 row" tables
-    expect_out_has "Overlap  (no record type" tables
+    expect_out_has "Overlap  1 row  (no record type" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "Cpu Type Name" Text 20)" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "IP Address" Text 100)" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "Password" Boolean 1)" tables
@@ -101,10 +101,17 @@ UNIT ID  CPU ID  Link Type  Station Type  Head IO Number  Network Number  Group 
 T
 )" "show Unit --cpu 1"
 
+    # CSV lines end in LF, or with --crlf in CRLF (compared byte for byte).
+    local csv_lines=('DRIVE ID,File Type,File Name,Password,Last Time,Last Day,File Size,File Title'
+        '1,1,MAIN,1,-32768,32767,18432,"Main, ""line"" program"' '1,2,PARAM,0,1200,300,2048,Größe €')
     run show "$dir" file --csv
     expect_rc 0 show csv
-    expect_out "$(printf '%s\r\n' 'DRIVE ID,File Type,File Name,Password,Last Time,Last Day,File Size,File Title' \
-        '1,1,MAIN,1,-32768,32767,18432,"Main, ""line"" program"' '1,2,PARAM,0,1200,300,2048,Größe €')" "show File --csv"
+    cmp -s "$WORK/out" <(printf '%s\n' "${csv_lines[@]}") || fail "show File --csv: $(od -c "$WORK/out" | head)"
+    run show "$dir" file --csv --crlf
+    expect_rc 0 show csv crlf
+    cmp -s "$WORK/out" <(printf '%s\r\n' "${csv_lines[@]}") || fail "show File --csv --crlf: $(od -c "$WORK/out" | head)"
+    run show "$dir" file --crlf
+    expect_rc 2 --crlf without --csv
 
     run show "$dir" "id master" --json
     expect_out "$(printf '[\n  {\n    "CPU ID": 5,\n    "UNIT ID": 6,\n    "DRIVE ID": 2\n  }\n]')" "show ID Master --json"
@@ -135,7 +142,7 @@ T
     expect_out "Relay UNIT ID = 2 on CPU 4" "set relay"
     run set "$dir" limit 99 1
     expect_rc 1 set on a missing unit
-    expect_err_has "SetDataToLimitInUnit failed with status 3021: No current record." set missing
+    expect_err_has "netdb: $dir/NetworkInformation.mdb: SetDataToLimitInUnit failed with status 3021: No current record" set missing
 
     run relay "$dir" 2
     expect_out "$(printf 'CPU ID  Cpu Type Name\n------  -------------\n     3  VX-R10\n     4  VX-R10')" relay
@@ -185,6 +192,7 @@ T
     run exists "$dir"
     expect_out "yes" exists
     run exists "$dir" "$WORK/copy"
+    expect_rc 1 exists in an empty folder
     expect_out "no" "exists in an empty folder"
     run check "$WORK/copy"
     expect_rc 1 check of an empty folder
@@ -198,7 +206,8 @@ T
     : >"$WORK/bad/NetworkInformation.mdb"
     run check "$WORK/bad"
     expect_rc 1 check of an empty file
-    expect_out_has "not sound" check empty file
+    expect_out_has "not sound: $WORK/bad/NetworkInformation.mdb: cannot open: status 3343" check empty file
+    expect_out_has "not a share database" check empty file
 
     run export "$dir" "$WORK/before.json"
     run clear "$dir" Station
@@ -244,15 +253,13 @@ case_badinput() {
         'not an object|[1]|the file must hold one object with an array per table'
         'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the field'"'"'s 19'
         'unknown table|{"Unit": [ {"UNIT ID": 9} ], "Stations": []}|table "Stations": no such table'
-        'overlap|{"Overlap": []}|table "Overlap": this table has no record type'
         'unknown field|{"Unit": [ {"UNIT ID": 9, "Limits": 0} ]}|table "Unit", row 1, field "Limits": no such field'
         '32-bit range|{"Unit": [ {"UNIT ID": 2147483648} ]}|field "UNIT ID": 2147483648 is out of the 32-bit range'
         '16-bit range|{"Station": [ {"Cpu Series": -32769} ]}|field "Cpu Series": -32769 is out of the 16-bit range'
-        'boolean|{"File": [ {"Password": 2} ]}|field "Password": a Boolean must be 0, 1, true or false'
+        'boolean|{"File": [ {"Password": 2} ]}|field "Password": a Boolean must be 0, 1, true, false or null'
         'float|{"Drive": [ {"DRIVE ID": 1.5} ]}|field "DRIVE ID": expected an integer'
         'text type|{"File": [ {"File Name": 7} ]}|field "File Name": expected a text'
         'code page|{"File": [ {"File Title": "✓"} ]}|outside code page 1252'
-        'two hosts|{"Host": [ {"CPU ID": 1}, {"CPU ID": 2} ]}|table "Host": this table holds at most one row'
         'partial counters|{"ID Master": [ {"CPU ID": 1} ]}|field "UNIT ID": missing'
     )
     local entry name body message
@@ -336,14 +343,14 @@ case_usage() {
     done
     run create "$dir"
     expect_rc 1 create over an existing database
-    expect_err_has "CreateShareDataBase failed with status 3204: Database already exists." create twice
+    expect_err_has "$dir/NetworkInformation.mdb: CreateShareDataBase failed with status 3204: Database already exists" create twice
     run tables "$WORK/nowhere"
     expect_rc 1 tables without a database
-    expect_err_has "no share database in $WORK/nowhere" tables without a database
+    expect_err_has "netdb: $WORK/nowhere/NetworkInformation.mdb: no share database there (netdb create $WORK/nowhere makes one)" tables without a database
     mkdir -p "$WORK/empty"
     run rebuild "$WORK/empty"
     expect_rc 1 rebuild without a database
-    expect_err_has "RemodelDataBase failed with status 1: no $WORK/empty/NetworkInformation.mdb" rebuild without a database
+    expect_err_has "netdb: $WORK/empty/NetworkInformation.mdb: RemodelDataBase failed with status 1: no share database there" rebuild without a database
 }
 
 case_graph() {
