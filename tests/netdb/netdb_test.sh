@@ -298,7 +298,12 @@ case_jet() {
     expect_err_has "status 3343" upload of a damaged Jet copy
     run show "$dir" Unit
     expect_rc 0 the share database after a refused upload
+    # It lacks the share tables: refused, unless forced.
     run upload "$dir" "$WORK/jetcopy"
+    expect_rc 1 upload of a Jet copy without the share tables
+    expect_err_has "$WORK/jetcopy/NetworkInformation.mdb: not uploaded: it lacks the share tables \"Station\"" \
+        upload of a Jet copy without the share tables
+    run upload "$dir" "$WORK/jetcopy" --force
     expect_rc 0 upload of a Jet copy
     expect_out "uploaded $WORK/jetcopy/NetworkInformation.mdb to $dir/NetworkInformation.mdb" upload of a Jet copy
     cmp -s "$jet" "$WORK/jetcopy/NetworkInformation.mdb" || fail "the Jet copy was changed"
@@ -402,6 +407,163 @@ case_demo() {
     expect_out_has "install graphviz" demo without dot
     run demo "$WORK/demo"
     expect_rc 1 demo over an existing project
+}
+
+# Every query command's --json is one JSON document; exit codes carry the
+# answer of exists and check; DIR may be the database file's path.
+case_formats() {
+    small_project f
+    local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
+    # args|jq filter that must print true
+    local cases=(
+        'tables DIR --json|.[5].name == "Overlap" and .[5].rows == 1 and .[0].columns[3].size == 20'
+        'show DIR Unit --cpu 1 --json|length == 2 and .[1]["Station Type"] == 9'
+        'host DIR --json|.["CPU ID"] == 1'
+        'newid DIR unit --json|.["UNIT ID"] == 6'
+        'relay DIR 2 --json|map(.["CPU ID"]) == [3, 4] and .[0]["Cpu Type Name"] == "VX-R10"'
+        'clones DIR 3 --json|map(.["CPU ID"]) == [3, 4]'
+        'cclink DIR units 1 --json|.[0]["UNIT ID"] == 2'
+        'cclink DIR total 2 --json|.total == 2'
+        'cclink DIR total 1 --json|.total == null'
+        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2]'
+        'zenring DIR units 2 --json|.[0]["Network Number"] == 1'
+        'zenring DIR total 3 --json|.total == 2'
+        'zenring DIR stations 3 --json|map(.["CPU ID"]) == [1, 2]'
+        'exists DIR --json|.exists == true and .file == "FILE"'
+        'check DIR --json|.sound == true and .reason == null'
+    )
+    local entry args filter
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r args filter <<<"$entry"
+        args=${args//DIR/$dir}
+        filter=${filter//FILE/$db}
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc 0 "$args"
+        [ "$(jq -e "$filter" "$WORK/out" 2>&1)" == true ] || fail "$args: '$filter' does not hold for:"$'\n'"$OUT"
+    done
+    run tables "$dir" --csv
+    expect_out_has 'Overlap,1,Overlap,Long,4' "tables --csv"
+    run relay "$dir" 2 --csv
+    expect_out "$(printf 'CPU ID,Cpu Type Name\n3,VX-R10\n4,VX-R10')" "relay --csv"
+
+    # Exit codes: 1 for no and for not sound, with the answer still printed.
+    mkdir -p "$WORK/none" "$WORK/bad"
+    : >"$WORK/bad/NetworkInformation.mdb"
+    run exists "$dir" "$WORK/none" --json
+    expect_rc 1 exists no
+    [ "$(jq .exists "$WORK/out")" == false ] || fail "exists --json of an empty folder: $OUT"
+    run check "$WORK/bad" --json
+    expect_rc 1 check unsound
+    [ "$(jq -r .reason "$WORK/out")" != null ] || fail "check --json gives no reason: $OUT"
+
+    # The database file's path stands for its folder.
+    run show "$db" Host
+    expect_rc 0 show with the file as DIR
+    expect_out_has "     1" show with the file as DIR
+    run exists "$dir" "$db"
+    expect_rc 0 exists with the file as FOLDER
+    run check "$db"
+    expect_rc 0 check with the file as FOLDER
+    run create "$WORK/new/NetworkInformation.mdb"
+    expect_rc 0 create by the file path
+    [ -f "$WORK/new/NetworkInformation.mdb" ] || fail "create by the file path made no $WORK/new/NetworkInformation.mdb"
+    : >"$WORK/other.txt"
+    run show "$WORK/other.txt" Station
+    expect_rc 2 another file as DIR
+    expect_err_has "$WORK/other.txt is a file, not a folder" another file as DIR
+}
+
+# Export reaches every row (those the host interface cannot, and NULLs
+# written by another tool); import gives them all back; --replace replaces
+# in one transaction.
+case_complete() {
+    command -v sqlite3 >/dev/null || { echo "skipped: no sqlite3"; exit 77; }
+    small_project c
+    local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
+    sqlite3 "$db" "INSERT INTO \"File\" (\"DRIVE ID\", \"File Name\", \"File Title\") VALUES (99, 'ORPHAN', '');
+        INSERT INTO \"Cnct\" (\"CPU ID\", \"IP Address\") VALUES (77, '10.0.0.77');
+        INSERT INTO \"Station\" (\"CPU ID\") VALUES (50);
+        INSERT INTO \"Overlap\" VALUES (NULL, 9);" || fail "sqlite3 could not add the rows"
+    run export "$dir" "$WORK/all.json"
+    expect_rc 0 export
+    local checks=(
+        '.File | map(select(.["DRIVE ID"] == 99)) | .[0]["File Title"] == "" and .[0]["Last Time"] == null'
+        '.Cnct | map(select(.["CPU ID"] == 77)) | length == 1'
+        '.Station[-1] == {"CPU ID": 50, "Valid": null, "Cpu Series": null, "Cpu Type Name": null, "Relay UNIT ID": null,
+          "Cnct Station Number": null, "Multi CPU Number": null, "1st CPU ID": null, "2nd CPU ID": null,
+          "3rd CPU ID": null, "4th CPU ID": null}'
+        '.Overlap == [{"CPU ID": 1, "Overlap": 3}, {"CPU ID": null, "Overlap": 9}]'
+        'keys_unsorted == ["Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"]'
+    )
+    local filter
+    for filter in "${checks[@]}"; do
+        [ "$(jq -e "$filter" "$WORK/all.json" 2>&1)" == true ] || fail "export: '$filter' does not hold"
+    done
+
+    run import "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import into a new folder
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "the round trip lost rows: $(diff "$WORK/all.json" "$WORK/copy.json")"
+    [ "$(sqlite3 "$WORK/copy/NetworkInformation.mdb" "SELECT count(*) FROM \"Station\" WHERE \"Valid\" IS NULL")" == 1 ] ||
+        fail "the NULLs did not come back as NULL"
+    [ "$(sqlite3 "$WORK/copy/NetworkInformation.mdb" "SELECT quote(\"File Title\") FROM \"File\" WHERE \"DRIVE ID\" = 99")" == "''" ] ||
+        fail "the empty text did not come back empty"
+
+    # --replace, twice: the same rows, not twice as many.
+    run import --replace "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import --replace
+    expect_out "replaced with 23 rows in $WORK/copy/NetworkInformation.mdb" import --replace
+    run import --replace "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import --replace again
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "--replace twice: $(diff "$WORK/all.json" "$WORK/copy.json")"
+
+    # A write that fails half-way (a trigger refuses the Cnct rows, after the
+    # tables before it were replaced) changes nothing.
+    sqlite3 "$WORK/copy/NetworkInformation.mdb" \
+        "CREATE TRIGGER refuse BEFORE INSERT ON \"Cnct\" BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+    printf '{"Station": [], "Cnct": [ {"CPU ID": 1} ]}\n' >"$WORK/partial.json"
+    run import --replace "$WORK/copy" "$WORK/partial.json"
+    expect_rc 1 import --replace that fails half-way
+    expect_err_has "$WORK/copy/NetworkInformation.mdb: cannot import" import --replace that fails half-way
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "a failed --replace changed the rows"
+}
+
+# Messages name the file and the cause.
+case_messages() {
+    mkdir -p "$WORK/garbage" "$WORK/nohost"
+    printf 'not a database' >"$WORK/garbage/NetworkInformation.mdb"
+    run show "$WORK/garbage" Station
+    expect_rc 1 show on a file that is not ours
+    expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: GetAllID failed with status 3343: Unrecognized database format; the file is not a share database" \
+        show on a file that is not ours
+    run export "$WORK/garbage"
+    expect_rc 1 export of a file that is not ours
+    expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: cannot export: status 3343" export of a file that is not ours
+    run import "$WORK/garbage" "$WORK/missing.json"
+    expect_rc 1 import of a missing file
+    expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
+
+    run create "$WORK/nohost"
+    command -v sqlite3 >/dev/null || return 0
+    sqlite3 "$WORK/nohost/NetworkInformation.mdb" 'DROP TABLE "Host"'
+    run check "$WORK/nohost"
+    expect_rc 1 check of a copy without Host
+    expect_out "not sound: $WORK/nohost/NetworkInformation.mdb: it lacks the share table \"Host\"" check of a copy without Host
+    small_project m
+    run upload "$PROJECT" "$WORK/nohost"
+    expect_rc 1 upload of a copy without Host
+    expect_err_has "$WORK/nohost/NetworkInformation.mdb: not uploaded: it lacks the share table \"Host\"" upload without Host
+    expect_err_has "--force" upload without Host
+    run host "$PROJECT"
+    expect_rc 0 the share database after a refused upload
+    run upload "$PROJECT" "$WORK/nohost" --force
+    expect_rc 0 upload --force
+    run host "$PROJECT"
+    expect_rc 1 host after a forced upload without Host
+    expect_err_has "netdb: $PROJECT/NetworkInformation.mdb: GetHostStation failed with status 3078" host after a forced upload
 }
 
 "case_$CASE"

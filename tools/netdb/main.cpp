@@ -115,7 +115,8 @@ int Run(int argc, char** argv) {
                          std::initializer_list<const char*> examples) {
         CLI::App* sub = app.add_subcommand(name, description);
         std::string footer = "\nExamples:";
-        for (const char* example : examples) footer += std::string("\n  netdb ") + name + " " + example;
+        for (const char* example : examples)
+            footer += std::string("\n  netdb ") + name + (*example ? " " : "") + example;
         sub->footer(footer + "\n");
         commands.push_back({sub, std::string("usage: netdb ") + name + " " + usage, {}});
         return sub;
