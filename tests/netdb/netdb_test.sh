@@ -386,6 +386,40 @@ case_graph() {
     PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/nodot.svg"
     expect_rc 1 graph without dot
     expect_err_has "install graphviz (apt-get install graphviz)" graph without dot
+
+    # A large project: 256 CPUs on four networks of 64, the last 63 of each
+    # relayed through the first one's unit. Drawn as a summary, with the
+    # detail of one network or CPU on demand.
+    local cpu stations="" units="" sep=""
+    for cpu in $(seq 1 256); do
+        local first=$(( (cpu - 1) / 64 * 64 + 1 ))
+        local relay=$([ "$cpu" -eq "$first" ] && echo -1 || echo "$first")
+        stations+="$sep{\"CPU ID\": $cpu, \"Cpu Type Name\": \"VX-R10\", \"Relay UNIT ID\": $relay}"
+        units+="$sep{\"UNIT ID\": $cpu, \"CPU ID\": $cpu, \"Link Type\": 0, \"Network Number\": $(( (cpu - 1) / 64 + 1 )), \"Station Number\": $(( (cpu - 1) % 64 + 1 ))}"
+        sep=","
+    done
+    printf '{"Station": [%s], "Unit": [%s]}\n' "$stations" "$units" >"$WORK/large.json"
+    run import "$WORK/large" "$WORK/large.json"
+    expect_rc 0 import of a large project
+    run graph "$WORK/large"
+    expect_rc 0 graph of a large project
+    expect_out_has 'label="Summary of 256 CPUs and 256 units' "large summary"
+    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n64 CPUs, 64 units"]' \
+        "large summary"
+    ! grep -qF '"cpu 1"' <<<"$OUT" || fail "the summary draws single CPUs"
+    run graph "$WORK/large" --network 2
+    expect_rc 0 graph --network
+    [ "$(grep -c '^    "cpu [0-9]*" \[shape=box' <<<"$OUT")" -eq 64 ] || fail "graph --network 2 draws not its 64 CPUs"
+    expect_out_has '"unit 65" -> "cpu 66" [style=dotted' "graph --network 2"
+    run graph "$WORK/large" --cpu 66
+    expect_rc 0 graph --cpu
+    expect_out_has '"unit 65" -> "cpu 66"' "graph --cpu 66: the unit it is relayed through"
+    [ "$(grep -c '\[shape=box' <<<"$OUT")" -eq 2 ] || fail "graph --cpu 66 draws more than CPU 66 and CPU 65: $OUT"
+    run graph "$WORK/large" --full
+    [ "$(grep -c '\[shape=box' <<<"$OUT")" -eq 256 ] || fail "graph --full draws not every CPU"
+    run graph "$WORK/large" --network 9
+    expect_rc 1 graph of a missing network
+    expect_err_has "no unit is on network 9" graph of a missing network
 }
 
 case_demo() {

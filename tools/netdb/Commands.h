@@ -61,6 +61,9 @@ std::string DatabasePath(const std::string& folder);
 // stands for its folder. UsageError for another file.
 std::string FolderOf(const std::string& dirOrFile);
 
+// The database file of DIR; ToolError when there is none.
+std::string ExistingDatabase(const std::string& dir);
+
 // DIR holds no share database: the message, with the command that makes one.
 std::string NoDatabaseMessage(const std::string& dir);
 

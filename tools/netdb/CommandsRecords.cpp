@@ -62,14 +62,6 @@ void WriteText(const std::string& file, const std::string& text) {
     if (!out) throw FileError(file, "cannot write");
 }
 
-// The database file of DIR, which must exist.
-std::string ExistingDatabase(const std::string& dir) {
-    const std::string file = DatabasePath(dir);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) throw ToolError(NoDatabaseMessage(dir));
-    return file;
-}
-
 // One line from standard input, without echo when it is a terminal.
 std::string ReadPassword() {
     const bool terminal = isatty(STDIN_FILENO) == 1;
@@ -133,6 +125,13 @@ std::string FolderOf(const std::string& dirOrFile) {
         throw UsageError(dirOrFile + " is a file, not a folder: give the folder that holds " + kDatabaseName +
                          ", or the path of that file");
     return dirOrFile;
+}
+
+std::string ExistingDatabase(const std::string& dir) {
+    const std::string file = DatabasePath(dir);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) throw ToolError(NoDatabaseMessage(dir));
+    return file;
 }
 
 std::string NoDatabaseMessage(const std::string& dir) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "Engine.h"
 #include "Graph.h"
 #include "TextTable.h"
 #include "Topology.h"
@@ -81,9 +82,10 @@ int CmdGraph(const std::string& dir, const std::optional<std::string>& output, c
     GraphFormat format = GraphFormat::Dot;
     if (output && *output != "-" && !FormatFromPath(*output, format))
         throw UsageError("the picture's file must end in .dot, .gv, .svg or .png");
-    Session session(TheLibrary(), dir);
-    session.open();
-    const Picture picture = BuildDot(ReadProject(session), options);
+    // One pass through the engine: a whole-table read through the
+    // interface takes a query per identifier, too slow for a large project.
+    const Picture picture =
+        BuildDot(ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
     if (!output || *output == "-") {
         std::cout << picture.dot;
         return 0;

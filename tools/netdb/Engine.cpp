@@ -1,6 +1,8 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -121,7 +123,49 @@ COleVariant JsonToValue(const TableDesc& table, const FieldDesc& field, const Js
     return COleVariant::Null();
 }
 
+// Stores the value into its member of the packed record (zeroed before).
+void StoreValue(const FieldDesc& field, const COleVariant& v, std::byte* record) {
+    if (v.IsNull()) return;
+    std::byte* member = record + field.offset;
+    switch (field.type) {
+        case FieldType::Boolean: {
+            const std::int32_t flag = v.boolVal != 0 ? 1 : 0;
+            std::memcpy(member, &flag, sizeof flag);
+            break;
+        }
+        case FieldType::Integer: std::memcpy(member, &v.iVal, sizeof v.iVal); break;
+        case FieldType::Long: std::memcpy(member, &v.lVal, sizeof v.lVal); break;
+        case FieldType::Text:
+            // The terminator keeps its byte.
+            std::memcpy(member, v.strVal.data(), std::min(v.strVal.size(), static_cast<std::size_t>(field.size - 1)));
+            break;
+    }
+}
+
 }  // namespace
+
+std::vector<Rows> ReadRecords(const std::string& file, const std::vector<const TableDesc*>& tables) {
+    return WithDatabase(file, "cannot read", true, [&](CDaoDatabase& db) {
+        db.BeginSnapshot();
+        RequireTables(file, *db.connection(), tables);
+        std::vector<Rows> out;
+        for (const TableDesc* table : tables) {
+            if (table->access != Access::Records)
+                throw ToolError(std::string("\"") + table->name + "\" has no record type");
+            Rows rows{table, {}};
+            CDaoRecordset rs(&db);
+            rs.Open(kSnapshot, SelectAll(*table).c_str(), kReadOnly);
+            for (std::size_t r = 0; !rs.IsEOF(); rs.MoveNext(), ++r) {
+                rows.bytes.resize((r + 1) * table->recordSize, std::byte{0});
+                for (std::size_t i = 0; i < table->fields.size(); ++i)
+                    StoreValue(table->fields[i], rs.GetFieldValue(static_cast<int>(i)), rows.at(r));
+            }
+            out.push_back(std::move(rows));
+        }
+        db.EndSnapshot();
+        return out;
+    });
+}
 
 Json ReadAllTables(const std::string& file) {
     return WithDatabase(file, "cannot export", true, [&](CDaoDatabase& db) {

@@ -12,6 +12,7 @@
 #include <VarnelDao/COleVariant.h>
 
 #include "Convert.h"
+#include "Project.h"
 #include "Records.h"
 
 namespace netdb {
@@ -22,6 +23,13 @@ namespace netdb {
 // file and the cause (missing, not a share database, a table or column
 // missing).
 Json ReadAllTables(const std::string& file);
+
+// The rows of the named tables (each with a record type) as the packed
+// records of the host interface, in one read-only pass: what a whole-table
+// read through the interface does with one query per identifier. A NULL
+// reads as 0 or the empty text, as the library reads it into a zeroed
+// record. Throws as ReadAllTables.
+std::vector<Rows> ReadRecords(const std::string& file, const std::vector<const TableDesc*>& tables);
 
 // The row count of every table, in table-kind order (as ReadAllTables).
 std::vector<std::size_t> CountAllRows(const std::string& file);

@@ -281,30 +281,44 @@ std::string Summary(const std::vector<Station>& stations, const std::vector<Unit
     for (const auto& [ends, n] : relayed)
         dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second) << " [style=dotted, label="
             << Quote(std::to_string(n) + " relayed") << "];\n";
+    // A line hangs off the place of the CPU whose unit heads it.
+    for (const auto& u : units) {
+        const std::string line = Places::LineKey(u.lUnitID);
+        const std::string owner = Places::Of(places.cpu, u.lCpuID);
+        if (Places::Of(places.unit, u.lUnitID) == line && !owner.empty() && owner != line)
+            dot << "  " << Quote(owner) << " -> " << Quote(line) << " [dir=none, color=\"" << LinkColor(u.lLinkType)
+                << "\", style=" << LinkStyle(u.lLinkType) << ", label=" << Quote("CPU " + std::to_string(u.lCpuID))
+                << "];\n";
+    }
     dot << "}\n";
     return dot.str();
 }
 
 // The part of the project that --network or --cpu asks for.
 void Select(const GraphOptions& options, std::vector<Station>& stations, std::vector<Unit>& units) {
-    std::set<std::int32_t> cpus, keepUnits;
+    std::set<std::int32_t> cpus, keepUnits, relaying;
     if (options.network) {
         for (const auto& u : units)
-            if (u.lNetworkNumber == *options.network) keepUnits.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
+            if (u.lNetworkNumber == *options.network) relaying.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
     } else {
         cpus.insert(*options.cpu);
         for (const auto& u : units)
-            if (u.lCpuID == *options.cpu) keepUnits.insert(+u.lUnitID);
+            if (u.lCpuID == *options.cpu) relaying.insert(+u.lUnitID);
+        // The unit it is relayed through, and that unit's CPU.
         for (const auto& s : stations)
             if (s.lCpuID == *options.cpu)
                 for (const auto& u : units)
                     if (u.lUnitID == s.lRelayUnitID) keepUnits.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
     }
+    keepUnits.insert(relaying.begin(), relaying.end());
+    std::set<std::int32_t> relayed;
     for (const auto& s : stations)
-        if (keepUnits.count(+s.lRelayUnitID)) cpus.insert(+s.lCpuID);
-    // The relayed CPUs come with their own un-networked units.
+        if (relaying.count(+s.lRelayUnitID)) relayed.insert(+s.lCpuID);
+    cpus.insert(relayed.begin(), relayed.end());
+    // The CPUs drawn come with their units off any network (a CC-Link
+    // station's own unit, say); a network's CPUs with all of theirs.
     for (const auto& u : units)
-        if (cpus.count(+u.lCpuID) && (u.lNetworkNumber == kNotNetworked || !options.cpu)) keepUnits.insert(+u.lUnitID);
+        if (cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked)) keepUnits.insert(+u.lUnitID);
     std::erase_if(stations, [&](const Station& s) { return !cpus.count(+s.lCpuID); });
     std::erase_if(units, [&](const Unit& u) { return !keepUnits.count(+u.lUnitID); });
     if (stations.empty() && units.empty())

@@ -320,7 +320,7 @@ int Run(int argc, char** argv) {
         auto* out = c->add_option("-o,--output", file, "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
         auto* net = c->add_option("--network", graph.network, "only network N: its units, their CPUs and what they relay")
                         ->type_name("N");
-        auto* cpu = c->add_option("--cpu", graph.cpu, "only CPU ID, its units and their networks' members")->type_name("ID");
+        auto* cpu = c->add_option("--cpu", graph.cpu, "only CPU ID, its units, the CPUs it relays and the unit it is relayed through")->type_name("ID");
         net->excludes(cpu);
         c->add_flag("--full", graph.full, "draw every CPU even of a large project");
         c->add_option("--layout", graph.layout, "Graphviz layout engine (default: dot, sfdp for large pictures)")
