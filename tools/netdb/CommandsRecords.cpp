@@ -33,7 +33,8 @@ const TableDesc& ReadableTable(const std::string& name) {
     if (!table) throw UsageError("unknown table \"" + name + "\" (Station, Unit, Drive, File, Cnct, Host, ID Master)");
     if (table->access == Access::None)
         throw UsageError("\"" + std::string(table->name) +
-                         "\" has no record type in the host interface and cannot be read or written");
+                         "\" has no record type in the host interface: show and clear cannot reach it "
+                         "(export and import do)");
     return *table;
 }
 

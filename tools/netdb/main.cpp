@@ -302,7 +302,7 @@ int Run(int argc, char** argv) {
     {
         auto* c = add("download", "Copy DIR's share database into FOLDER", "DIR FOLDER", {"/tmp/project /media/backup"});
         addDir(c);
-        c->add_option("FOLDER", folder, "the folder to write the copy to")->required();
+        addFolder(c, "the folder to write the copy to")->required();
         commands.back().run = [&] { return CmdDownload(dir, folder); };
     }
     {
