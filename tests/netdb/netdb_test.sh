@@ -553,6 +553,13 @@ case_complete() {
     run export "$WORK/copy" "$WORK/copy.json"
     cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "--replace twice: $(diff "$WORK/all.json" "$WORK/copy.json")"
 
+    # Without --replace, an empty one-row table leaves the row as it is.
+    printf '{"ID Master": [], "Host": []}\n' >"$WORK/empty.json"
+    run import "$WORK/copy" "$WORK/empty.json"
+    expect_rc 0 import of empty one-row tables
+    run newid "$WORK/copy" cpu
+    expect_out "5" "the counters after an import of an empty ID Master"
+
     # A write that fails half-way (a trigger refuses the Cnct rows, after the
     # tables before it were replaced) changes nothing.
     sqlite3 "$WORK/copy/NetworkInformation.mdb" \

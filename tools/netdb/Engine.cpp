@@ -244,7 +244,7 @@ void WriteAllTables(const std::string& file, const std::vector<TableRows>& table
         db.connection()->Atomically([&] {
             for (std::size_t k = 0; k < tables.size(); ++k) {
                 CDaoRecordset& rs = *recordsets[k];
-                if (replace || tables[k].table->oneRecord)
+                if (replace || (tables[k].table->oneRecord && !tables[k].rows.empty()))
                     for (; !rs.IsEOF(); rs.MoveNext()) rs.Delete();
                 for (const auto& row : tables[k].rows) {
                     rs.AddNew();

@@ -48,8 +48,8 @@ std::vector<TableRows> TablesFromJson(const Json& document);
 
 // Writes the tables in one transaction: all or nothing. Rows are appended,
 // or with `replace` take the place of the rows the tables held; the one-row
-// tables are always replaced. Tables the document does not name are left
-// as they are.
+// tables are replaced whenever the document gives them a row. Tables the
+// document does not name are left as they are.
 void WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, bool replace);
 
 // The tables of the share database that the file lacks, or holds with

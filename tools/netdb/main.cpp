@@ -199,8 +199,8 @@ int Run(int argc, char** argv) {
                           "0/1, text width; null is NULL, and a field left out is NULL); the first bad one is "
                           "reported by table, row and field and nothing is written. The rows are written through "
                           "the library's engine in one transaction, all or nothing: appended to those in DIR, or "
-                          "with --replace in their place. Host and ID Master hold one row: theirs is always "
-                          "replaced, and every field must be given. A database is created when DIR has none.") +
+                          "with --replace in their place. Host and ID Master hold one row: a row the file gives "
+                          "replaces theirs, and must give every field. A database is created when DIR has none.") +
                   c->get_footer());
         commands.back().run = [&] { return CmdImport(dir, file, replace); };
     }
