@@ -31,8 +31,9 @@ DIR is the network-information folder that holds NetworkInformation.mdb, or
 the path of that file. The tool reaches the library as a host does: it loads
 _VarnelNetDB.so (from $VARNEL_NETDB_LIBRARY when set, else beside the
 executable, the installed library folder, the build tree), binds a manager to
-DIR and calls the handler's operations. Only export and import read and
-write the file through the library's engine directly (see export --help).
+DIR and calls the handler's operations. Where the interface cannot see every
+row (export, import, the row counts of tables, graph), it reads and writes
+the file through the library's engine directly (see export --help).
 
 Tables: Station, Unit, Drive, File, Cnct, Host, ID Master (letter case and
 spaces ignored). "Overlap" has no record type in the host interface, so show
