@@ -53,7 +53,7 @@ case_roundtrip() {
 
     run import "$WORK/a" "$SMALL"
     expect_rc 0 import
-    expect_out "imported 16 rows into $WORK/a/NetworkInformation.mdb" import
+    expect_out "imported 19 rows into $WORK/a/NetworkInformation.mdb" import
 
     run export "$WORK/a" "$WORK/a.json"
     expect_rc 0 export
@@ -86,7 +86,7 @@ case_commands() {
     expect_out_has "Station  4 rows" tables
     expect_out_has "File  2 rows" tables
     expect_out_has "ID Master  1 row" tables
-    expect_out_has "Overlap  (no record type" tables
+    expect_out_has "Overlap  1 row  (no record type" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "Cpu Type Name" Text 20)" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "IP Address" Text 100)" tables
     expect_out_has "$(printf '  %-26s  %-7s  %3s' "Password" Boolean 1)" tables
@@ -101,10 +101,17 @@ UNIT ID  CPU ID  Link Type  Station Type  Head IO Number  Network Number  Group 
 T
 )" "show Unit --cpu 1"
 
+    # CSV lines end in LF, or with --crlf in CRLF (compared byte for byte).
+    local csv_lines=('DRIVE ID,File Type,File Name,Password,Last Time,Last Day,File Size,File Title'
+        '1,1,MAIN,1,-32768,32767,18432,"Main, ""line"" program"' '1,2,PARAM,0,1200,300,2048,Größe €')
     run show "$dir" file --csv
     expect_rc 0 show csv
-    expect_out "$(printf '%s\r\n' 'DRIVE ID,File Type,File Name,Password,Last Time,Last Day,File Size,File Title' \
-        '1,1,MAIN,1,-32768,32767,18432,"Main, ""line"" program"' '1,2,PARAM,0,1200,300,2048,Größe €')" "show File --csv"
+    cmp -s "$WORK/out" <(printf '%s\n' "${csv_lines[@]}") || fail "show File --csv: $(od -c "$WORK/out" | head)"
+    run show "$dir" file --csv --crlf
+    expect_rc 0 show csv crlf
+    cmp -s "$WORK/out" <(printf '%s\r\n' "${csv_lines[@]}") || fail "show File --csv --crlf: $(od -c "$WORK/out" | head)"
+    run show "$dir" file --crlf
+    expect_rc 2 --crlf without --csv
 
     run show "$dir" "id master" --json
     expect_out "$(printf '[\n  {\n    "CPU ID": 5,\n    "UNIT ID": 6,\n    "DRIVE ID": 2\n  }\n]')" "show ID Master --json"
@@ -135,7 +142,7 @@ T
     expect_out "Relay UNIT ID = 2 on CPU 4" "set relay"
     run set "$dir" limit 99 1
     expect_rc 1 set on a missing unit
-    expect_err_has "SetDataToLimitInUnit failed with status 3021: No current record." set missing
+    expect_err_has "netdb: $dir/NetworkInformation.mdb: SetDataToLimitInUnit failed with status 3021: No current record" set missing
 
     run relay "$dir" 2
     expect_out "$(printf 'CPU ID  Cpu Type Name\n------  -------------\n     3  VX-R10\n     4  VX-R10')" relay
@@ -185,6 +192,7 @@ T
     run exists "$dir"
     expect_out "yes" exists
     run exists "$dir" "$WORK/copy"
+    expect_rc 1 exists in an empty folder
     expect_out "no" "exists in an empty folder"
     run check "$WORK/copy"
     expect_rc 1 check of an empty folder
@@ -198,7 +206,8 @@ T
     : >"$WORK/bad/NetworkInformation.mdb"
     run check "$WORK/bad"
     expect_rc 1 check of an empty file
-    expect_out_has "not sound" check empty file
+    expect_out_has "not sound: $WORK/bad/NetworkInformation.mdb: cannot open: status 3343" check empty file
+    expect_out_has "not a share database" check empty file
 
     run export "$dir" "$WORK/before.json"
     run clear "$dir" Station
@@ -244,15 +253,13 @@ case_badinput() {
         'not an object|[1]|the file must hold one object with an array per table'
         'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the field'"'"'s 19'
         'unknown table|{"Unit": [ {"UNIT ID": 9} ], "Stations": []}|table "Stations": no such table'
-        'overlap|{"Overlap": []}|table "Overlap": this table has no record type'
         'unknown field|{"Unit": [ {"UNIT ID": 9, "Limits": 0} ]}|table "Unit", row 1, field "Limits": no such field'
         '32-bit range|{"Unit": [ {"UNIT ID": 2147483648} ]}|field "UNIT ID": 2147483648 is out of the 32-bit range'
         '16-bit range|{"Station": [ {"Cpu Series": -32769} ]}|field "Cpu Series": -32769 is out of the 16-bit range'
-        'boolean|{"File": [ {"Password": 2} ]}|field "Password": a Boolean must be 0, 1, true or false'
+        'boolean|{"File": [ {"Password": 2} ]}|field "Password": a Boolean must be 0, 1, true, false or null'
         'float|{"Drive": [ {"DRIVE ID": 1.5} ]}|field "DRIVE ID": expected an integer'
         'text type|{"File": [ {"File Name": 7} ]}|field "File Name": expected a text'
         'code page|{"File": [ {"File Title": "✓"} ]}|outside code page 1252'
-        'two hosts|{"Host": [ {"CPU ID": 1}, {"CPU ID": 2} ]}|table "Host": this table holds at most one row'
         'partial counters|{"ID Master": [ {"CPU ID": 1} ]}|field "UNIT ID": missing'
     )
     local entry name body message
@@ -291,7 +298,12 @@ case_jet() {
     expect_err_has "status 3343" upload of a damaged Jet copy
     run show "$dir" Unit
     expect_rc 0 the share database after a refused upload
+    # It lacks the share tables: refused, unless forced.
     run upload "$dir" "$WORK/jetcopy"
+    expect_rc 1 upload of a Jet copy without the share tables
+    expect_err_has "$WORK/jetcopy/NetworkInformation.mdb: not uploaded: it lacks the share tables \"Station\"" \
+        upload of a Jet copy without the share tables
+    run upload "$dir" "$WORK/jetcopy" --force
     expect_rc 0 upload of a Jet copy
     expect_out "uploaded $WORK/jetcopy/NetworkInformation.mdb to $dir/NetworkInformation.mdb" upload of a Jet copy
     cmp -s "$jet" "$WORK/jetcopy/NetworkInformation.mdb" || fail "the Jet copy was changed"
@@ -336,14 +348,14 @@ case_usage() {
     done
     run create "$dir"
     expect_rc 1 create over an existing database
-    expect_err_has "CreateShareDataBase failed with status 3204: Database already exists." create twice
+    expect_err_has "$dir/NetworkInformation.mdb: CreateShareDataBase failed with status 3204: Database already exists" create twice
     run tables "$WORK/nowhere"
     expect_rc 1 tables without a database
-    expect_err_has "no share database in $WORK/nowhere" tables without a database
+    expect_err_has "netdb: $WORK/nowhere/NetworkInformation.mdb: no share database there (netdb create $WORK/nowhere makes one)" tables without a database
     mkdir -p "$WORK/empty"
     run rebuild "$WORK/empty"
     expect_rc 1 rebuild without a database
-    expect_err_has "RemodelDataBase failed with status 1: no $WORK/empty/NetworkInformation.mdb" rebuild without a database
+    expect_err_has "netdb: $WORK/empty/NetworkInformation.mdb: RemodelDataBase failed with status 1: no share database there" rebuild without a database
 }
 
 case_graph() {
@@ -374,6 +386,40 @@ case_graph() {
     PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/nodot.svg"
     expect_rc 1 graph without dot
     expect_err_has "install graphviz (apt-get install graphviz)" graph without dot
+
+    # A large project: 256 CPUs on four networks of 64, the last 63 of each
+    # relayed through the first one's unit. Drawn as a summary, with the
+    # detail of one network or CPU on demand.
+    local cpu stations="" units="" sep=""
+    for cpu in $(seq 1 256); do
+        local first=$(( (cpu - 1) / 64 * 64 + 1 ))
+        local relay=$([ "$cpu" -eq "$first" ] && echo -1 || echo "$first")
+        stations+="$sep{\"CPU ID\": $cpu, \"Cpu Type Name\": \"VX-R10\", \"Relay UNIT ID\": $relay}"
+        units+="$sep{\"UNIT ID\": $cpu, \"CPU ID\": $cpu, \"Link Type\": 0, \"Network Number\": $(( (cpu - 1) / 64 + 1 )), \"Station Number\": $(( (cpu - 1) % 64 + 1 ))}"
+        sep=","
+    done
+    printf '{"Station": [%s], "Unit": [%s]}\n' "$stations" "$units" >"$WORK/large.json"
+    run import "$WORK/large" "$WORK/large.json"
+    expect_rc 0 import of a large project
+    run graph "$WORK/large"
+    expect_rc 0 graph of a large project
+    expect_out_has 'label="Summary of 256 CPUs and 256 units' "large summary"
+    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n64 CPUs, 64 units"]' \
+        "large summary"
+    ! grep -qF '"cpu 1"' <<<"$OUT" || fail "the summary draws single CPUs"
+    run graph "$WORK/large" --network 2
+    expect_rc 0 graph --network
+    [ "$(grep -c '^    "cpu [0-9]*" \[shape=box' <<<"$OUT")" -eq 64 ] || fail "graph --network 2 draws not its 64 CPUs"
+    expect_out_has '"unit 65" -> "cpu 66" [style=dotted' "graph --network 2"
+    run graph "$WORK/large" --cpu 66
+    expect_rc 0 graph --cpu
+    expect_out_has '"unit 65" -> "cpu 66"' "graph --cpu 66: the unit it is relayed through"
+    [ "$(grep -c '\[shape=box' <<<"$OUT")" -eq 2 ] || fail "graph --cpu 66 draws more than CPU 66 and CPU 65: $OUT"
+    run graph "$WORK/large" --full
+    [ "$(grep -c '\[shape=box' <<<"$OUT")" -eq 256 ] || fail "graph --full draws not every CPU"
+    run graph "$WORK/large" --network 9
+    expect_rc 1 graph of a missing network
+    expect_err_has "no unit is on network 9" graph of a missing network
 }
 
 case_demo() {
@@ -395,6 +441,170 @@ case_demo() {
     expect_out_has "install graphviz" demo without dot
     run demo "$WORK/demo"
     expect_rc 1 demo over an existing project
+}
+
+# Every query command's --json is one JSON document; exit codes carry the
+# answer of exists and check; DIR may be the database file's path.
+case_formats() {
+    small_project f
+    local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
+    # args|jq filter that must print true
+    local cases=(
+        'tables DIR --json|.[5].name == "Overlap" and .[5].rows == 1 and .[0].columns[3].size == 20'
+        'show DIR Unit --cpu 1 --json|length == 2 and .[1]["Station Type"] == 9'
+        'host DIR --json|.["CPU ID"] == 1'
+        'newid DIR unit --json|.["UNIT ID"] == 6'
+        'relay DIR 2 --json|map(.["CPU ID"]) == [3, 4] and .[0]["Cpu Type Name"] == "VX-R10"'
+        'clones DIR 3 --json|map(.["CPU ID"]) == [3, 4]'
+        'cclink DIR units 1 --json|.[0]["UNIT ID"] == 2'
+        'cclink DIR total 2 --json|.total == 2'
+        'cclink DIR total 1 --json|.total == null'
+        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2]'
+        'zenring DIR units 2 --json|.[0]["Network Number"] == 1'
+        'zenring DIR total 3 --json|.total == 2'
+        'zenring DIR stations 3 --json|map(.["CPU ID"]) == [1, 2]'
+        'exists DIR --json|.exists == true and .file == "FILE"'
+        'check DIR --json|.sound == true and .reason == null'
+    )
+    local entry args filter
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r args filter <<<"$entry"
+        args=${args//DIR/$dir}
+        filter=${filter//FILE/$db}
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc 0 "$args"
+        [ "$(jq -e "$filter" "$WORK/out" 2>&1)" == true ] || fail "$args: '$filter' does not hold for:"$'\n'"$OUT"
+    done
+    run tables "$dir" --csv
+    expect_out_has 'Overlap,1,Overlap,Long,4' "tables --csv"
+    run relay "$dir" 2 --csv
+    expect_out "$(printf 'CPU ID,Cpu Type Name\n3,VX-R10\n4,VX-R10')" "relay --csv"
+
+    # Exit codes: 1 for no and for not sound, with the answer still printed.
+    mkdir -p "$WORK/none" "$WORK/bad"
+    : >"$WORK/bad/NetworkInformation.mdb"
+    run exists "$dir" "$WORK/none" --json
+    expect_rc 1 exists no
+    [ "$(jq .exists "$WORK/out")" == false ] || fail "exists --json of an empty folder: $OUT"
+    run check "$WORK/bad" --json
+    expect_rc 1 check unsound
+    [ "$(jq -r .reason "$WORK/out")" != null ] || fail "check --json gives no reason: $OUT"
+
+    # The database file's path stands for its folder.
+    run show "$db" Host
+    expect_rc 0 show with the file as DIR
+    expect_out_has "     1" show with the file as DIR
+    run exists "$dir" "$db"
+    expect_rc 0 exists with the file as FOLDER
+    run check "$db"
+    expect_rc 0 check with the file as FOLDER
+    run create "$WORK/new/NetworkInformation.mdb"
+    expect_rc 0 create by the file path
+    [ -f "$WORK/new/NetworkInformation.mdb" ] || fail "create by the file path made no $WORK/new/NetworkInformation.mdb"
+    : >"$WORK/other.txt"
+    run show "$WORK/other.txt" Station
+    expect_rc 2 another file as DIR
+    expect_err_has "$WORK/other.txt is a file, not a folder" another file as DIR
+}
+
+# Export reaches every row (those the host interface cannot, and NULLs
+# written by another tool); import gives them all back; --replace replaces
+# in one transaction.
+case_complete() {
+    command -v sqlite3 >/dev/null || { echo "skipped: no sqlite3"; exit 77; }
+    small_project c
+    local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
+    sqlite3 "$db" "INSERT INTO \"File\" (\"DRIVE ID\", \"File Name\", \"File Title\") VALUES (99, 'ORPHAN', '');
+        INSERT INTO \"Cnct\" (\"CPU ID\", \"IP Address\") VALUES (77, '10.0.0.77');
+        INSERT INTO \"Station\" (\"CPU ID\") VALUES (50);
+        INSERT INTO \"Overlap\" VALUES (NULL, 9);" || fail "sqlite3 could not add the rows"
+    run export "$dir" "$WORK/all.json"
+    expect_rc 0 export
+    local checks=(
+        '.File | map(select(.["DRIVE ID"] == 99)) | .[0]["File Title"] == "" and .[0]["Last Time"] == null'
+        '.Cnct | map(select(.["CPU ID"] == 77)) | length == 1'
+        '.Station[-1] == {"CPU ID": 50, "Valid": null, "Cpu Series": null, "Cpu Type Name": null, "Relay UNIT ID": null,
+          "Cnct Station Number": null, "Multi CPU Number": null, "1st CPU ID": null, "2nd CPU ID": null,
+          "3rd CPU ID": null, "4th CPU ID": null}'
+        '.Overlap == [{"CPU ID": 1, "Overlap": 3}, {"CPU ID": null, "Overlap": 9}]'
+        'keys_unsorted == ["Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"]'
+    )
+    local filter
+    for filter in "${checks[@]}"; do
+        [ "$(jq -e "$filter" "$WORK/all.json" 2>&1)" == true ] || fail "export: '$filter' does not hold"
+    done
+
+    run import "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import into a new folder
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "the round trip lost rows: $(diff "$WORK/all.json" "$WORK/copy.json")"
+    [ "$(sqlite3 "$WORK/copy/NetworkInformation.mdb" "SELECT count(*) FROM \"Station\" WHERE \"Valid\" IS NULL")" == 1 ] ||
+        fail "the NULLs did not come back as NULL"
+    [ "$(sqlite3 "$WORK/copy/NetworkInformation.mdb" "SELECT quote(\"File Title\") FROM \"File\" WHERE \"DRIVE ID\" = 99")" == "''" ] ||
+        fail "the empty text did not come back empty"
+
+    # --replace, twice: the same rows, not twice as many.
+    run import --replace "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import --replace
+    expect_out "replaced with 23 rows in $WORK/copy/NetworkInformation.mdb" import --replace
+    run import --replace "$WORK/copy" "$WORK/all.json"
+    expect_rc 0 import --replace again
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "--replace twice: $(diff "$WORK/all.json" "$WORK/copy.json")"
+
+    # Without --replace, an empty one-row table leaves the row as it is.
+    printf '{"ID Master": [], "Host": []}\n' >"$WORK/empty.json"
+    run import "$WORK/copy" "$WORK/empty.json"
+    expect_rc 0 import of empty one-row tables
+    run newid "$WORK/copy" cpu
+    expect_out "5" "the counters after an import of an empty ID Master"
+
+    # A write that fails half-way (a trigger refuses the Cnct rows, after the
+    # tables before it were replaced) changes nothing.
+    sqlite3 "$WORK/copy/NetworkInformation.mdb" \
+        "CREATE TRIGGER refuse BEFORE INSERT ON \"Cnct\" BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+    printf '{"Station": [], "Cnct": [ {"CPU ID": 1} ]}\n' >"$WORK/partial.json"
+    run import --replace "$WORK/copy" "$WORK/partial.json"
+    expect_rc 1 import --replace that fails half-way
+    expect_err_has "$WORK/copy/NetworkInformation.mdb: cannot import" import --replace that fails half-way
+    run export "$WORK/copy" "$WORK/copy.json"
+    cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "a failed --replace changed the rows"
+}
+
+# Messages name the file and the cause.
+case_messages() {
+    mkdir -p "$WORK/garbage" "$WORK/nohost"
+    printf 'not a database' >"$WORK/garbage/NetworkInformation.mdb"
+    run show "$WORK/garbage" Station
+    expect_rc 1 show on a file that is not ours
+    expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: GetAllID failed with status 3343: Unrecognized database format; the file is not a share database" \
+        show on a file that is not ours
+    run export "$WORK/garbage"
+    expect_rc 1 export of a file that is not ours
+    expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: cannot export: status 3343" export of a file that is not ours
+    run import "$WORK/garbage" "$WORK/missing.json"
+    expect_rc 1 import of a missing file
+    expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
+
+    run create "$WORK/nohost"
+    command -v sqlite3 >/dev/null || return 0
+    sqlite3 "$WORK/nohost/NetworkInformation.mdb" 'DROP TABLE "Host"'
+    run check "$WORK/nohost"
+    expect_rc 1 check of a copy without Host
+    expect_out "not sound: $WORK/nohost/NetworkInformation.mdb: it lacks the share table \"Host\"" check of a copy without Host
+    small_project m
+    run upload "$PROJECT" "$WORK/nohost"
+    expect_rc 1 upload of a copy without Host
+    expect_err_has "$WORK/nohost/NetworkInformation.mdb: not uploaded: it lacks the share table \"Host\"" upload without Host
+    expect_err_has "--force" upload without Host
+    run host "$PROJECT"
+    expect_rc 0 the share database after a refused upload
+    run upload "$PROJECT" "$WORK/nohost" --force
+    expect_rc 0 upload --force
+    run host "$PROJECT"
+    expect_rc 1 host after a forced upload without Host
+    expect_err_has "netdb: $PROJECT/NetworkInformation.mdb: GetHostStation failed with status 3078" host after a forced upload
 }
 
 "case_$CASE"

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "Graph.h"
 #include "Library.h"
+#include "TextTable.h"
 
 namespace netdb {
 
@@ -26,32 +28,43 @@ struct Filter {
     std::int32_t id = 0;
 };
 
-enum class ShowFormat { Text, Csv, Json };
-
 int CmdCreate(const std::string& dir);
-int CmdTables(const std::string& dir);
-int CmdShow(const std::string& dir, const std::string& table, const Filter& filter, ShowFormat format);
+int CmdTables(const std::string& dir, const Output& output);
+int CmdShow(const std::string& dir, const std::string& table, const Filter& filter, const Output& output);
 int CmdExport(const std::string& dir, const std::string& file);
-int CmdImport(const std::string& dir, const std::string& file);
-int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu);
-int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number);
+int CmdImport(const std::string& dir, const std::string& file, bool replace);
+int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu, const Output& output);
+int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number,
+             const Output& output);
 int CmdClear(const std::string& dir, const std::string& table, const Filter& filter, bool passwordFromStdin);
 int CmdSet(const std::string& dir, const std::string& what, std::int32_t key, std::int32_t value);
 
-int CmdRelay(const std::string& dir, std::int32_t unit);
-int CmdClones(const std::string& dir, std::int32_t cpu);
-int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::int32_t id);
+int CmdRelay(const std::string& dir, std::int32_t unit, const Output& output);
+int CmdClones(const std::string& dir, std::int32_t cpu, const Output& output);
+int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::int32_t id, const Output& output);
 
-int CmdExists(const std::string& dir, const std::optional<std::string>& folder);
-int CmdCheck(const std::string& folder);
-int CmdUpload(const std::string& dir, const std::string& folder);
+// exists: 1 when the file is absent; check: 1 when the copy is not sound.
+int CmdExists(const std::string& dir, const std::optional<std::string>& folder, const Output& output);
+int CmdCheck(const std::string& folder, const Output& output);
+// Refuses a copy that lacks the share tables unless `force`.
+int CmdUpload(const std::string& dir, const std::string& folder, bool force);
 int CmdDownload(const std::string& dir, const std::string& folder);
 int CmdRebuild(const std::string& dir);
 
-int CmdGraph(const std::string& dir, const std::optional<std::string>& output);
+int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options);
 int CmdDemo(const std::optional<std::string>& dir);
 
 // The database file's path in a folder, for messages.
 std::string DatabasePath(const std::string& folder);
+
+// A DIR or FOLDER argument as the folder: the path of the database file
+// stands for its folder. UsageError for another file.
+std::string FolderOf(const std::string& dirOrFile);
+
+// The database file of DIR; ToolError when there is none.
+std::string ExistingDatabase(const std::string& dir);
+
+// DIR holds no share database: the message, with the command that makes one.
+std::string NoDatabaseMessage(const std::string& dir);
 
 }  // namespace netdb

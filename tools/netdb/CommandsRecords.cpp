@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +14,8 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "Engine.h"
+#include "Messages.h"
 #include "Project.h"
 #include "TextTable.h"
 
@@ -29,7 +33,8 @@ const TableDesc& ReadableTable(const std::string& name) {
     if (!table) throw UsageError("unknown table \"" + name + "\" (Station, Unit, Drive, File, Cnct, Host, ID Master)");
     if (table->access == Access::None)
         throw UsageError("\"" + std::string(table->name) +
-                         "\" has no record type in the host interface and cannot be read or written");
+                         "\" has no record type in the host interface: show and clear cannot reach it "
+                         "(export and import do)");
     return *table;
 }
 
@@ -42,7 +47,7 @@ void CheckFilter(const TableDesc& table, const Filter& filter) {
 std::string ReadAllText(const std::string& file) {
     if (file == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ToolError("cannot read " + file);
+    if (!in) throw FileError(file, std::string("cannot read: ") + std::strerror(errno));
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -52,9 +57,10 @@ void WriteText(const std::string& file, const std::string& text) {
         return;
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError(file, std::string("cannot write: ") + std::strerror(errno));
     out << text;
     out.close();
-    if (!out) throw ToolError("cannot write " + file);
+    if (!out) throw FileError(file, "cannot write");
 }
 
 // One line from standard input, without echo when it is a terminal.
@@ -98,7 +104,7 @@ std::string Where(const Filter& filter) {
 void EnsureFolder(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw ToolError("cannot make " + dir + ": " + ec.message());
+    if (ec) throw FileError(dir, "cannot make the folder: " + ec.message());
 }
 
 }  // namespace
@@ -106,6 +112,31 @@ void EnsureFolder(const std::string& dir) {
 std::string DatabasePath(const std::string& folder) {
     if (!folder.empty() && folder.back() == '/') return folder + kDatabaseName;
     return folder + "/" + kDatabaseName;
+}
+
+std::string FolderOf(const std::string& dirOrFile) {
+    namespace fs = std::filesystem;
+    const fs::path path(dirOrFile);
+    std::error_code ec;
+    if (path.filename() == kDatabaseName && !fs::is_directory(path, ec)) {
+        const fs::path parent = path.parent_path();
+        return parent.empty() ? std::string(".") : parent.string();
+    }
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec))
+        throw UsageError(dirOrFile + " is a file, not a folder: give the folder that holds " + kDatabaseName +
+                         ", or the path of that file");
+    return dirOrFile;
+}
+
+std::string ExistingDatabase(const std::string& dir) {
+    const std::string file = DatabasePath(dir);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) throw ToolError(NoDatabaseMessage(dir));
+    return file;
+}
+
+std::string NoDatabaseMessage(const std::string& dir) {
+    return DatabasePath(dir) + ": no share database there (netdb create " + dir + " makes one)";
 }
 
 int CmdCreate(const std::string& dir) {
@@ -116,20 +147,38 @@ int CmdCreate(const std::string& dir) {
     return 0;
 }
 
-int CmdTables(const std::string& dir) {
-    Session session(TheLibrary(), dir);
-    session.open();
-    // Counted first, so that a failure prints no partial listing.
-    std::vector<std::size_t> counts;
-    for (const TableDesc& table : AllTables())
-        counts.push_back(table.access == Access::None ? 0 : ReadAll(session, table).count());
-    for (std::size_t t = 0; t < AllTables().size(); ++t) {
-        const TableDesc& table = AllTables()[t];
-        std::cout << table.name;
-        if (table.access == Access::None)
-            std::cout << "  (no record type: rows not reachable through the interface)\n";
-        else
-            std::cout << "  " << counts[t] << (counts[t] == 1 ? " row" : " rows") << '\n';
+int CmdTables(const std::string& dir, const Output& output) {
+    // Counted first, through the engine (every table, "Overlap" too), so
+    // that a failure prints no partial listing.
+    const std::vector<std::size_t> counts = CountAllRows(ExistingDatabase(dir));
+    const auto tables = AllTables();
+    if (output.format == Format::Json) {
+        Json array = Json::array();
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            Json columns = Json::array();
+            for (const FieldDesc& f : tables[t].fields)
+                columns.push_back({{"name", f.name}, {"type", TypeName(f.type)}, {"size", f.size}});
+            array.push_back({{"name", tables[t].name}, {"rows", counts[t]}, {"columns", std::move(columns)}});
+        }
+        std::cout << array.dump(2) << '\n';
+        return 0;
+    }
+    if (output.format == Format::Csv) {
+        TextTable table;
+        table.headers = {"Table", "Rows", "Column", "Type", "Size"};
+        table.numeric = {false, true, false, false, true};
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            for (const FieldDesc& f : tables[t].fields)
+                table.rows.push_back({tables[t].name, std::to_string(counts[t]), f.name, TypeName(f.type),
+                                      std::to_string(f.size)});
+        Print(std::cout, table, output);
+        return 0;
+    }
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const TableDesc& table = tables[t];
+        std::cout << table.name << "  " << counts[t] << (counts[t] == 1 ? " row" : " rows");
+        if (table.access == Access::None) std::cout << "  (no record type: export and import reach it)";
+        std::cout << '\n';
         for (const FieldDesc& f : table.fields) {
             std::string name = f.name, type = TypeName(f.type), size = std::to_string(f.size);
             name.resize(std::max<std::size_t>(name.size(), kColumnNameWidth), ' ');
@@ -141,80 +190,67 @@ int CmdTables(const std::string& dir) {
     return 0;
 }
 
-int CmdShow(const std::string& dir, const std::string& tableName, const Filter& filter, ShowFormat format) {
+int CmdShow(const std::string& dir, const std::string& tableName, const Filter& filter, const Output& output) {
     const TableDesc& table = ReadableTable(tableName);
     CheckFilter(table, filter);
     Session session(TheLibrary(), dir);
     session.open();
     const Rows rows = filter.idKind ? ReadRows(session, table, *filter.idKind, filter.id) : ReadAll(session, table);
-    switch (format) {
-        case ShowFormat::Json: {
-            Json array = Json::array();
-            for (std::size_t i = 0; i < rows.count(); ++i) array.push_back(RecordToJson(table, rows.at(i)));
-            std::cout << array.dump(2) << '\n';
-            break;
-        }
-        case ShowFormat::Csv: PrintCsv(std::cout, ToTextTable(rows)); break;
-        case ShowFormat::Text: PrintAligned(std::cout, ToTextTable(rows)); break;
-    }
+    Print(std::cout, ToTextTable(rows), output);
     return 0;
 }
 
 int CmdExport(const std::string& dir, const std::string& file) {
-    Session session(TheLibrary(), dir);
-    session.open();
-    WriteText(file, ProjectToJson(ReadProject(session)).dump(2) + "\n");
+    WriteText(file, ReadAllTables(ExistingDatabase(dir)).dump(2) + "\n");
     return 0;
 }
 
-int CmdImport(const std::string& dir, const std::string& file) {
+int CmdImport(const std::string& dir, const std::string& file, bool replace) {
     // Everything is parsed and checked before the database is touched.
     const std::string text = ReadAllText(file);
-    std::vector<Rows> project;
+    std::vector<TableRows> tables;
     try {
-        project = ProjectFromJson(Json::parse(text));
+        tables = TablesFromJson(Json::parse(text));
     } catch (const Json::parse_error& e) {
-        throw ToolError(file + ": not valid JSON: " + e.what() + "; nothing was written");
+        throw FileError(file, std::string("not valid JSON: ") + e.what() + "; nothing was written");
     } catch (const ImportError& e) {
-        throw ToolError(file + ": " + e.what() + "; nothing was written");
+        throw FileError(file, std::string(e.what()) + "; nothing was written");
     }
 
-    Session session(TheLibrary(), dir);
-    std::int32_t exists = 0;
-    Session::Check("IsExistShareDataBase", session.h().IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
-    if (exists) {
-        session.open();
-    } else {
+    std::error_code ec;
+    if (!std::filesystem::exists(DatabasePath(dir), ec)) {
         EnsureFolder(dir);
+        Session session(TheLibrary(), dir);
         session.create();
         std::cout << "created " << DatabasePath(dir) << '\n';
     }
-    WriteProject(session, project);
+    WriteAllTables(DatabasePath(dir), tables, replace);
     std::size_t added = 0;
-    for (const Rows& rows : project)
-        if (!rows.table->oneRecord) added += rows.count();
-    std::cout << "imported " << added << (added == 1 ? " row" : " rows") << " into " << DatabasePath(dir) << '\n';
+    for (const TableRows& t : tables) added += t.rows.size();
+    std::cout << (replace ? "replaced with " : "imported ") << added << (added == 1 ? " row" : " rows")
+              << (replace ? " in " : " into ") << DatabasePath(dir) << '\n';
     return 0;
 }
 
-int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu) {
+int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu, const Output& output) {
     Session session(TheLibrary(), dir);
     session.open();
     if (cpu) Session::Check("ChangeHostStation", session.h().ChangeHostStation(*cpu));
     std::int32_t host = -1;
     Session::Check("GetHostStation", session.h().GetHostStation(&host));
-    std::cout << host << '\n';
+    PrintValue(std::cout, "CPU ID", host, output);
     return 0;
 }
 
-int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number) {
+int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number,
+             const Output& output) {
     const std::uint16_t idKind = IdKindOf(kind);
     if (number && *number < 1) throw UsageError("N must be 1 or more");
     Session session(TheLibrary(), dir);
     session.open();
     std::int32_t first = 0;
     Session::Check("GetNewID", session.h().GetNewID(idKind, number.value_or(0), &first));
-    std::cout << first << '\n';
+    PrintValue(std::cout, IdName(idKind), first, output);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "Engine.h"
 #include "Graph.h"
 #include "TextTable.h"
 #include "Topology.h"
@@ -17,7 +18,7 @@ std::string TypeNameOf(const _STDBSTATIONINFO& s) {
 
 // CPU ID and type name of each CPU; a CPU without a Station row shows an
 // empty type name.
-void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus) {
+void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus, const Output& output) {
     TextTable table;
     table.headers = {"CPU ID", "Cpu Type Name"};
     table.numeric = {true, false};
@@ -25,10 +26,10 @@ void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus) {
         const auto station = StationOf(session, cpu);
         table.rows.push_back({std::to_string(cpu), station ? TypeNameOf(*station) : ""});
     }
-    PrintAligned(std::cout, table);
+    Print(std::cout, table, output);
 }
 
-void PrintStationEntries(const std::vector<StationEntry>& entries) {
+void PrintStationEntries(const std::vector<StationEntry>& entries, const Output& output) {
     TextTable table;
     table.headers = {"CPU ID", "Cpu Type Name", "Cnct Station Number", "UNIT ID", "Link Type", "Network Number",
                      "Station Number"};
@@ -38,61 +39,58 @@ void PrintStationEntries(const std::vector<StationEntry>& entries) {
                               std::to_string(e.station.lCnctStationNumber), std::to_string(e.unit.lUnitID),
                               std::to_string(e.unit.lLinkType), std::to_string(e.unit.lNetworkNumber),
                               std::to_string(e.unit.lStationNumber)});
-    PrintAligned(std::cout, table);
+    Print(std::cout, table, output);
 }
 
 }  // namespace
 
-int CmdRelay(const std::string& dir, std::int32_t unit) {
+int CmdRelay(const std::string& dir, std::int32_t unit, const Output& output) {
     Session session(TheLibrary(), dir);
     session.open();
-    PrintCpus(session, RelayedCpus(session, unit));
+    PrintCpus(session, RelayedCpus(session, unit), output);
     return 0;
 }
 
-int CmdClones(const std::string& dir, std::int32_t cpu) {
+int CmdClones(const std::string& dir, std::int32_t cpu, const Output& output) {
     Session session(TheLibrary(), dir);
     session.open();
-    PrintCpus(session, CloneCpus(session, cpu));
+    PrintCpus(session, CloneCpus(session, cpu), output);
     return 0;
 }
 
-int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::int32_t id) {
+int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::int32_t id, const Output& output) {
     if (query != "units" && query != "total" && query != "stations")
         throw UsageError("the question must be units, total or stations, not \"" + query + "\"");
     Session session(TheLibrary(), dir);
     session.open();
     if (query == "units") {
         const auto units = ccLink ? CCLinkUnits(session, id) : ZenringUnits(session, id);
-        PrintAligned(std::cout, ToTextTable(ToRows("Unit", units)));
+        Print(std::cout, ToTextTable(ToRows("Unit", units)), output);
     } else if (query == "total") {
-        if (ccLink) {
-            const auto total = CCLinkTotal(session, id);
-            if (total)
-                std::cout << *total << '\n';
-            else
-                std::cout << "unit " << id << " is not a CC-Link unit\n";
-        } else {
-            std::cout << ZenringTotal(session, id) << '\n';
-        }
+        const auto total = ccLink ? CCLinkTotal(session, id) : std::optional<std::int32_t>(ZenringTotal(session, id));
+        if (!total && output.format == Format::Text)
+            std::cout << "unit " << id << " is not a CC-Link unit\n";
+        else
+            PrintValue(std::cout, "total", total, output);
     } else {
-        PrintStationEntries(ccLink ? CCLinkStations(session, id) : ZenringStations(session, id));
+        PrintStationEntries(ccLink ? CCLinkStations(session, id) : ZenringStations(session, id), output);
     }
     return 0;
 }
 
-int CmdGraph(const std::string& dir, const std::optional<std::string>& output) {
+int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options) {
     GraphFormat format = GraphFormat::Dot;
     if (output && *output != "-" && !FormatFromPath(*output, format))
         throw UsageError("the picture's file must end in .dot, .gv, .svg or .png");
-    Session session(TheLibrary(), dir);
-    session.open();
-    const std::string dot = BuildDot(ReadProject(session));
+    // One pass through the engine: a whole-table read through the
+    // interface takes a query per identifier, too slow for a large project.
+    const Picture picture =
+        BuildDot(ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
     if (!output || *output == "-") {
-        std::cout << dot;
+        std::cout << picture.dot;
         return 0;
     }
-    WriteGraph(dot, *output, format);
+    WriteGraph(picture, *output, format);
     std::cout << "wrote " << *output << '\n';
     return 0;
 }

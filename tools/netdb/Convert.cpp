@@ -58,11 +58,6 @@ T Load(const std::byte* record, const FieldDesc& field) {
     return value;
 }
 
-template <typename T>
-void Store(std::byte* record, const FieldDesc& field, T value) {
-    std::memcpy(record + field.offset, &value, sizeof value);
-}
-
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) { return dao::codepage::Cp1252ToUtf8(bytes); }
@@ -105,62 +100,6 @@ Json RecordToJson(const TableDesc& table, const std::byte* record) {
 std::string FieldToText(const FieldDesc& field, const std::byte* record) {
     if (field.type == FieldType::Text) return Cp1252ToUtf8(TextOf(field, record));
     return FieldToJson(field, record).dump();
-}
-
-void JsonToRecord(const TableDesc& table, const Json& object, std::size_t row, std::byte* record) {
-    if (!object.is_object()) throw ImportError(table.name, "row " + std::to_string(row) + " is not an object");
-    for (auto item = object.begin(); item != object.end(); ++item) {
-        const std::string& key = item.key();
-        const Json& value = item.value();
-        const FieldDesc* field = FindField(table, key);
-        if (!field) throw ImportError(table.name, row, key, "no such field");
-        const auto fail = [&](const std::string& reason) { throw ImportError(table.name, row, key, reason); };
-        switch (field->type) {
-            case FieldType::Boolean: {
-                std::int32_t flag = 0;
-                if (value.is_boolean()) {
-                    flag = value.get<bool>() ? 1 : 0;
-                } else if (value.is_number_integer() && (value == 0 || value == 1)) {
-                    flag = value.get<std::int32_t>();
-                } else {
-                    fail("a Boolean must be 0, 1, true or false, not " + value.dump());
-                }
-                Store(record, *field, flag);
-                break;
-            }
-            case FieldType::Integer:
-            case FieldType::Long: {
-                if (!value.is_number_integer()) fail("expected an integer, not " + value.dump());
-                const bool wide = field->type == FieldType::Long;
-                const std::int64_t lo = wide ? std::numeric_limits<std::int32_t>::min()
-                                             : std::numeric_limits<std::int16_t>::min();
-                const std::int64_t hi = wide ? std::numeric_limits<std::int32_t>::max()
-                                             : std::numeric_limits<std::int16_t>::max();
-                const bool inRange = value.is_number_unsigned()
-                                         ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
-                                         : value.get<std::int64_t>() >= lo && value.get<std::int64_t>() <= hi;
-                if (!inRange)
-                    fail(value.dump() + " is out of the " + (wide ? "32" : "16") + "-bit range " +
-                         std::to_string(lo) + " to " + std::to_string(hi));
-                if (wide)
-                    Store(record, *field, value.get<std::int32_t>());
-                else
-                    Store(record, *field, value.get<std::int16_t>());
-                break;
-            }
-            case FieldType::Text: {
-                if (!value.is_string()) fail("expected a text, not " + value.dump());
-                const auto bytes = Utf8ToCp1252(value.get_ref<const std::string&>());
-                if (!bytes) fail("the text holds a character outside code page 1252 (or a NUL)");
-                const auto limit = static_cast<std::size_t>(field->size - 1);
-                if (bytes->size() > limit)
-                    fail("a text of " + std::to_string(bytes->size()) + " characters is longer than the field's " +
-                         std::to_string(limit));
-                std::memcpy(record + field->offset, bytes->data(), bytes->size());
-                break;
-            }
-        }
-    }
 }
 
 }  // namespace netdb

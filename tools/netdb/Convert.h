@@ -41,11 +41,4 @@ Json RecordToJson(const TableDesc& table, const std::byte* record);
 // The field's value as display text (UTF-8).
 std::string FieldToText(const FieldDesc& field, const std::byte* record);
 
-// Fills `record` (zeroed by the caller) from a JSON object, checking every
-// value against its field: integer type and 32/16-bit range, Boolean 0/1
-// (or true/false), text no longer than the width less its terminator. Keys
-// that name no field are refused; missing fields keep the zero/empty value.
-// `row` is 1-based, for the message.
-void JsonToRecord(const TableDesc& table, const Json& object, std::size_t row, std::byte* record);
-
 }  // namespace netdb

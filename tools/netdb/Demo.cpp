@@ -253,13 +253,13 @@ int CmdDemo(const std::optional<std::string>& dirArg) {
     const auto project = ReadProject(session);
     Report(session, project);
 
-    const std::string dot = BuildDot(project);
+    const Picture picture = BuildDot(project);
     const std::string dotPath = (std::filesystem::path(dir) / "network.dot").string();
-    WriteGraph(dot, dotPath, GraphFormat::Dot);
+    WriteGraph(picture, dotPath, GraphFormat::Dot);
     std::cout << "\nPicture: " << dotPath;
     if (DotAvailable()) {
         const std::string svgPath = (std::filesystem::path(dir) / "network.svg").string();
-        WriteGraph(dot, svgPath, GraphFormat::Svg);
+        WriteGraph(picture, svgPath, GraphFormat::Svg);
         std::cout << ", " << svgPath << '\n';
     } else {
         std::cout << "\n(no SVG: install graphviz (apt-get install graphviz) to render it)\n";

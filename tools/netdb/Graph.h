@@ -1,6 +1,9 @@
 // The network drawn as Graphviz DOT, and its rendering through `dot`.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +18,43 @@ namespace netdb {
 // links are solid blue, CC-Link links dashed red, relay links dotted arrows
 // from the relay unit to the CPU reached through it. The host station has a
 // double border.
-std::string BuildDot(const std::vector<Rows>& project);
+//
+// Past kGraphDetailLimit CPUs such a picture is unreadable (and slow to
+// lay out), so unless `full` a summary is drawn instead: one node per
+// network (or relay line) with its counts of CPUs and units, edges between
+// networks that share CPUs or relay into one another, with their counts.
+// `network` and `cpu` draw the detail of a part: the units of network N,
+// their CPUs and the CPUs relayed through them; or CPU N with its units,
+// the CPUs it relays and the unit it is relayed through. The work grows
+// with the number of rows (n log n), never with its square.
+constexpr std::size_t kGraphDetailLimit = 200;
+
+struct GraphOptions {
+    std::optional<std::int32_t> network;
+    std::optional<std::int32_t> cpu;
+    bool full = false;
+    std::string layout;  // Graphviz engine; empty: dot, or sfdp for large pictures
+};
+
+// The DOT text, and the layout engine that suits it.
+struct Picture {
+    std::string dot;
+    std::string layout;
+};
+
+Picture BuildDot(const std::vector<Rows>& project, const GraphOptions& options = {});
 
 enum class GraphFormat { Dot, Svg, Png };
 
 // By the file's extension (.dot/.gv, .svg, .png); false for any other.
 bool FormatFromPath(const std::string& path, GraphFormat& format);
 
-// Writes the DOT text, or renders it with `dot` found on PATH (started with
-// an argument vector, never through a shell). Throws ToolError when `dot`
-// is missing, naming the package to install, or when it fails.
-void WriteGraph(const std::string& dot, const std::string& path, GraphFormat format);
+// Writes the DOT text, or renders it with the picture's layout engine found
+// on PATH (started with an argument vector, never through a shell). While a
+// render takes more than a second its elapsed time is shown on standard
+// error, when that is a terminal. Throws ToolError when Graphviz is missing,
+// naming the package to install, or when it fails.
+void WriteGraph(const Picture& picture, const std::string& path, GraphFormat format);
 
 bool DotAvailable();
 

@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "Commands.h"
 #include "Records.h"
 
 #include <dlfcn.h>
@@ -104,8 +105,7 @@ void Session::open() {
     // "not a valid path" or "could not find file".
     std::int32_t exists = 0;
     Check("IsExistShareDataBase", m_handler->IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
-    if (!exists)
-        throw ToolError("no share database in " + m_folder + " (netdb create " + m_folder + " makes one)");
+    if (!exists) throw ToolError(NoDatabaseMessage(m_folder));
     Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
 }
 

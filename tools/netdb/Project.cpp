@@ -90,85 +90,10 @@ std::vector<Rows> ReadProject(Session& session) {
     return project;
 }
 
-Json ProjectToJson(const std::vector<Rows>& project) {
-    Json document = Json::object();
-    for (const Rows& rows : project) {
-        Json array = Json::array();
-        for (std::size_t i = 0; i < rows.count(); ++i) array.push_back(RecordToJson(*rows.table, rows.at(i)));
-        document[rows.table->name] = std::move(array);
-    }
-    return document;
-}
-
-std::vector<Rows> ProjectFromJson(const Json& document) {
-    if (!document.is_object()) throw ImportError("the file must hold one object with an array per table");
-    std::vector<Rows> project;
-    for (const auto& [name, array] : document.items()) {
-        const TableDesc* table = FindTable(name);
-        if (!table || name != table->name) throw ImportError(name, "no such table");
-        if (table->access == Access::None)
-            throw ImportError(name, "this table has no record type and cannot be written through the interface");
-        if (!array.is_array()) throw ImportError(name, "expected an array of rows");
-        if (table->oneRecord && array.size() > 1) throw ImportError(name, "this table holds at most one row");
-        Rows rows = Empty(*table);
-        rows.bytes.assign(array.size() * table->recordSize, std::byte{0});
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            if (table->oneRecord) {
-                // The single row is set, not added to: a field left out
-                // would silently become 0.
-                for (const FieldDesc& f : table->fields)
-                    if (!array[i].is_object() || !array[i].contains(f.name))
-                        throw ImportError(name, i + 1, f.name, "missing (every field of this table must be given)");
-            }
-            JsonToRecord(*table, array[i], i + 1, rows.at(i));
-        }
-        project.push_back(std::move(rows));
-    }
-    // Write in table-kind order, whatever the file's order.
-    std::sort(project.begin(), project.end(), [](const Rows& a, const Rows& b) { return a.table->kind < b.table->kind; });
-    return project;
-}
-
-void WriteProject(Session& session, const std::vector<Rows>& project) {
-    for (const Rows& rows : project) {
-        if (rows.count() == 0) continue;
-        const std::string name = rows.table->name;
-        if (rows.table->access == Access::Counters) {
-            const auto row = rows.record<CounterRow>(0);
-            SetCounter(session, kIDKindCpu, row.lCpuID);
-            SetCounter(session, kIDKindUnit, row.lUnitID);
-            SetCounter(session, kIDKindDrive, row.lDriveID);
-        } else if (name == "Host") {
-            Session::Check("ChangeHostStation", session.h().ChangeHostStation(rows.record<_STDBHOSTINFO>(0).lCpuID));
-        } else {
-            if (rows.count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-                throw ToolError("too many rows for \"" + name + "\"");
-            // The library takes a writable array; hand it a copy so the
-            // project stays as read.
-            std::vector<std::byte> copy = rows.bytes;
-            Session::Check("SetShareDBData", session.h().SetShareDBData(rows.table->kind, copy.data(),
-                                                                        static_cast<std::int32_t>(rows.count())));
-        }
-    }
-}
-
 std::int32_t ReadCounter(Session& session, std::uint16_t idKind) {
     std::int32_t value = 0;
     Session::Check("GetNewID", session.h().GetNewID(idKind, 0, &value));
     return value;
-}
-
-void SetCounter(Session& session, std::uint16_t idKind, std::int32_t value) {
-    // GetNewID advances the counter by a 32-bit step; the steps stay between
-    // the current value and the target, so no sum overflows.
-    std::int64_t current = ReadCounter(session, idKind);
-    while (current != value) {
-        const std::int64_t step = std::clamp<std::int64_t>(value - current, std::numeric_limits<std::int32_t>::min(),
-                                                           std::numeric_limits<std::int32_t>::max());
-        std::int32_t before = 0;
-        Session::Check("GetNewID", session.h().GetNewID(idKind, static_cast<std::int32_t>(step), &before));
-        current = static_cast<std::int64_t>(before) + step;
-    }
 }
 
 }  // namespace netdb

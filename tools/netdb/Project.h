@@ -46,18 +46,8 @@ Rows ReadAll(Session& session, const TableDesc& table);
 // Every readable table, in table-kind order ("Overlap" left out).
 std::vector<Rows> ReadProject(Session& session);
 
-Json ProjectToJson(const std::vector<Rows>& project);
-// Checks the whole document before anything is written; throws ImportError
-// naming the table, row and field of the first bad value.
-std::vector<Rows> ProjectFromJson(const Json& document);
 
-// Appends the rows of the record tables (SetShareDBData adds rows, it never
-// replaces them), then sets the host station and the counters when the
-// project holds them.
-void WriteProject(Session& session, const std::vector<Rows>& project);
-
-// Moves the counter of the identifier kind to `value` through GetNewID.
-void SetCounter(Session& session, std::uint16_t idKind, std::int32_t value);
+// The counter of the identifier kind, read through GetNewID(kind, 0).
 std::int32_t ReadCounter(Session& session, std::uint16_t idKind);
 
 template <typename Record>

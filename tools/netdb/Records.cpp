@@ -124,7 +124,8 @@ constexpr std::array kCnct{
     NETDB_FIELD(_STDBCNCTINFO, szIPAddress, "IP Address", FT::Text, 100),
 };
 
-// "Overlap" has no record type: its columns are listed for `tables` only.
+// "Overlap" has no record type: its columns serve `tables`, export and import,
+// which read and write it through the engine (the offsets are never used).
 constexpr std::array kOverlap{
     FieldDesc{"CPU ID", FT::Long, 4, 0},
     FieldDesc{"Overlap", FT::Long, 4, 4},

@@ -1,7 +1,9 @@
 // The host's view of the share database's tables: one descriptor per table
 // naming every field (database field name, type, width, member offset in the
-// packed record). Every command that moves rows (show, export, import, csv,
-// json) is driven by these descriptors, never by hand-written record code.
+// packed record), in the schema catalogue's order. Every command that moves
+// rows (show, export, import, csv, json) is driven by these descriptors,
+// never by hand-written record code; export and import check them against
+// the file's own tables.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,7 @@ struct FieldDesc {
 enum class Access {
     Records,    // GetShareDBData / SetShareDBData with a record type
     Counters,   // "ID Master": read and set through GetNewID
-    None        // "Overlap": no record type, not reachable
+    None        // "Overlap": no record type; only the engine reaches it (Engine.h)
 };
 
 struct TableDesc {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Convert.h"
+
 namespace netdb {
 namespace {
 
@@ -61,13 +63,46 @@ void PrintAligned(std::ostream& out, const TextTable& table) {
     for (const auto& row : table.rows) PrintLine(out, row, widths, table.numeric);
 }
 
-void PrintCsv(std::ostream& out, const TextTable& table) {
+void PrintCsv(std::ostream& out, const TextTable& table, bool crlf) {
     const auto line = [&](const std::vector<std::string>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c) out << (c ? "," : "") << CsvField(cells[c]);
-        out << "\r\n";
+        out << (crlf ? "\r\n" : "\n");
     };
     line(table.headers);
     for (const auto& row : table.rows) line(row);
+}
+
+void PrintJson(std::ostream& out, const TextTable& table) {
+    Json array = Json::array();
+    for (const auto& row : table.rows) {
+        Json object = Json::object();
+        for (std::size_t c = 0; c < row.size(); ++c)
+            object[table.headers[c]] = table.numeric[c] && !row[c].empty() ? Json::parse(row[c]) : Json(row[c]);
+        array.push_back(std::move(object));
+    }
+    out << array.dump(2) << '\n';
+}
+
+void Print(std::ostream& out, const TextTable& table, const Output& output) {
+    switch (output.format) {
+        case Format::Text: PrintAligned(out, table); break;
+        case Format::Csv: PrintCsv(out, table, output.crlf); break;
+        case Format::Json: PrintJson(out, table); break;
+    }
+}
+
+void PrintValue(std::ostream& out, const std::string& name, std::optional<std::int32_t> value, const Output& output) {
+    const std::string text = value ? std::to_string(*value) : "";
+    switch (output.format) {
+        case Format::Text: out << text << '\n'; break;
+        case Format::Csv: PrintCsv(out, TextTable{{name}, {true}, {{text}}}, output.crlf); break;
+        case Format::Json: {
+            Json object = Json::object();
+            object[name] = value ? Json(*value) : Json(nullptr);
+            out << object.dump(2) << '\n';
+            break;
+        }
+    }
 }
 
 }  // namespace netdb

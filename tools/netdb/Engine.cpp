@@ -1,0 +1,271 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include <VarnelDao/CDaoDatabase.h>
+#include <VarnelDao/CDaoException.h>
+#include <VarnelDao/CDaoRecordset.h>
+#include <VarnelDao/DaoConstants.h>
+
+#include "Connection.h"
+#include "Messages.h"
+
+namespace netdb {
+namespace {
+
+constexpr int kDynaset = 2;
+constexpr int kSnapshot = 4;
+constexpr int kReadOnly = 4;
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Why the file's table does not match the descriptor; empty when it does.
+std::string Mismatch(dao::Connection& connection, const TableDesc& table) {
+    const auto* info = connection.FindTable(table.name);
+    if (!info) return "no table \"" + std::string(table.name) + "\"";
+    if (info->columns.size() != table.fields.size())
+        return "table \"" + std::string(table.name) + "\" has " + std::to_string(info->columns.size()) +
+               " columns, not " + std::to_string(table.fields.size());
+    for (std::size_t i = 0; i < table.fields.size(); ++i)
+        if (!SameName(info->columns[i].name, table.fields[i].name))
+            return "table \"" + std::string(table.name) + "\": column " + std::to_string(i + 1) + " is \"" +
+                   info->columns[i].name + "\", not \"" + table.fields[i].name + "\"";
+    return {};
+}
+
+std::string SelectAll(const TableDesc& table) { return std::string("Select * From [") + table.name + "]"; }
+
+// Runs `body` with the file open, turning the engine's errors into one
+// message that names the file.
+template <typename Body>
+auto WithDatabase(const std::string& file, const char* doing, bool readOnly, Body&& body) {
+    try {
+        CDaoDatabase db;
+        db.Open(file.c_str(), false, readOnly);
+        return body(db);
+    } catch (const CDaoException& e) {
+        throw FileError(file, std::string(doing) + ": " + StatusCause(static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode)));
+    }
+}
+
+void RequireTables(const std::string& file, dao::Connection& connection, const std::vector<const TableDesc*>& tables) {
+    for (const TableDesc* table : tables)
+        if (const std::string why = Mismatch(connection, *table); !why.empty())
+            throw FileError(file, why + ": not a complete share database");
+}
+
+std::vector<const TableDesc*> EveryTable() {
+    std::vector<const TableDesc*> out;
+    for (const TableDesc& t : AllTables()) out.push_back(&t);
+    return out;
+}
+
+Json ValueToJson(const FieldDesc& field, const COleVariant& v) {
+    if (v.IsNull()) return nullptr;
+    switch (field.type) {
+        case FieldType::Boolean: return v.boolVal != 0 ? 1 : 0;
+        case FieldType::Integer: return v.iVal;
+        case FieldType::Long: return v.lVal;
+        case FieldType::Text: return Cp1252ToUtf8(v.strVal);
+    }
+    return nullptr;
+}
+
+// The checked engine value of one JSON value of the field.
+COleVariant JsonToValue(const TableDesc& table, const FieldDesc& field, const Json& value, std::size_t row) {
+    const auto fail = [&](const std::string& reason) -> COleVariant {
+        throw ImportError(table.name, row, field.name, reason);
+    };
+    if (value.is_null()) return COleVariant::Null();
+    switch (field.type) {
+        case FieldType::Boolean:
+            if (value.is_boolean()) return COleVariant::Boolean(value.get<bool>());
+            if (value.is_number_integer() && (value == 0 || value == 1)) return COleVariant::Boolean(value == 1);
+            return fail("a Boolean must be 0, 1, true, false or null, not " + value.dump());
+        case FieldType::Integer:
+        case FieldType::Long: {
+            if (!value.is_number_integer()) return fail("expected an integer or null, not " + value.dump());
+            const bool wide = field.type == FieldType::Long;
+            const std::int64_t lo =
+                wide ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min();
+            const std::int64_t hi =
+                wide ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
+            const bool inRange = value.is_number_unsigned()
+                                     ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                                     : value.get<std::int64_t>() >= lo && value.get<std::int64_t>() <= hi;
+            if (!inRange)
+                return fail(value.dump() + " is out of the " + (wide ? "32" : "16") + "-bit range " +
+                            std::to_string(lo) + " to " + std::to_string(hi));
+            return wide ? COleVariant(value.get<std::int32_t>()) : COleVariant(value.get<std::int16_t>());
+        }
+        case FieldType::Text: {
+            if (!value.is_string()) return fail("expected a text or null, not " + value.dump());
+            const auto bytes = Utf8ToCp1252(value.get_ref<const std::string&>());
+            if (!bytes) return fail("the text holds a character outside code page 1252 (or a NUL)");
+            // The library's readers need room for the terminator.
+            const auto limit = static_cast<std::size_t>(field.size - 1);
+            if (bytes->size() > limit)
+                return fail("a text of " + std::to_string(bytes->size()) + " characters is longer than the field's " +
+                            std::to_string(limit));
+            return COleVariant(bytes->data(), bytes->size());
+        }
+    }
+    return COleVariant::Null();
+}
+
+// Stores the value into its member of the packed record (zeroed before).
+void StoreValue(const FieldDesc& field, const COleVariant& v, std::byte* record) {
+    if (v.IsNull()) return;
+    std::byte* member = record + field.offset;
+    switch (field.type) {
+        case FieldType::Boolean: {
+            const std::int32_t flag = v.boolVal != 0 ? 1 : 0;
+            std::memcpy(member, &flag, sizeof flag);
+            break;
+        }
+        case FieldType::Integer: std::memcpy(member, &v.iVal, sizeof v.iVal); break;
+        case FieldType::Long: std::memcpy(member, &v.lVal, sizeof v.lVal); break;
+        case FieldType::Text:
+            // The terminator keeps its byte.
+            std::memcpy(member, v.strVal.data(), std::min(v.strVal.size(), static_cast<std::size_t>(field.size - 1)));
+            break;
+    }
+}
+
+}  // namespace
+
+std::vector<Rows> ReadRecords(const std::string& file, const std::vector<const TableDesc*>& tables) {
+    return WithDatabase(file, "cannot read", true, [&](CDaoDatabase& db) {
+        db.BeginSnapshot();
+        RequireTables(file, *db.connection(), tables);
+        std::vector<Rows> out;
+        for (const TableDesc* table : tables) {
+            if (table->access != Access::Records)
+                throw ToolError(std::string("\"") + table->name + "\" has no record type");
+            Rows rows{table, {}};
+            CDaoRecordset rs(&db);
+            rs.Open(kSnapshot, SelectAll(*table).c_str(), kReadOnly);
+            for (std::size_t r = 0; !rs.IsEOF(); rs.MoveNext(), ++r) {
+                rows.bytes.resize((r + 1) * table->recordSize, std::byte{0});
+                for (std::size_t i = 0; i < table->fields.size(); ++i)
+                    StoreValue(table->fields[i], rs.GetFieldValue(static_cast<int>(i)), rows.at(r));
+            }
+            out.push_back(std::move(rows));
+        }
+        db.EndSnapshot();
+        return out;
+    });
+}
+
+Json ReadAllTables(const std::string& file) {
+    return WithDatabase(file, "cannot export", true, [&](CDaoDatabase& db) {
+        db.BeginSnapshot();
+        RequireTables(file, *db.connection(), EveryTable());
+        Json document = Json::object();
+        for (const TableDesc& table : AllTables()) {
+            Json array = Json::array();
+            CDaoRecordset rs(&db);
+            rs.Open(kSnapshot, SelectAll(table).c_str(), kReadOnly);
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                Json object = Json::object();
+                for (std::size_t i = 0; i < table.fields.size(); ++i)
+                    object[table.fields[i].name] = ValueToJson(table.fields[i], rs.GetFieldValue(static_cast<int>(i)));
+                array.push_back(std::move(object));
+            }
+            document[table.name] = std::move(array);
+        }
+        db.EndSnapshot();
+        return document;
+    });
+}
+
+std::vector<std::size_t> CountAllRows(const std::string& file) {
+    const Json document = ReadAllTables(file);
+    std::vector<std::size_t> counts;
+    for (const TableDesc& table : AllTables()) counts.push_back(document[table.name].size());
+    return counts;
+}
+
+std::vector<TableRows> TablesFromJson(const Json& document) {
+    if (!document.is_object()) throw ImportError("the file must hold one object with an array per table");
+    std::vector<TableRows> tables;
+    for (const auto& [name, array] : document.items()) {
+        const TableDesc* table = FindTable(name);
+        if (!table || name != table->name) throw ImportError(name, "no such table");
+        if (!array.is_array()) throw ImportError(name, "expected an array of rows");
+        TableRows rows{table, {}};
+        for (std::size_t r = 0; r < array.size(); ++r) {
+            const Json& object = array[r];
+            if (!object.is_object()) throw ImportError(name, "row " + std::to_string(r + 1) + " is not an object");
+            for (const auto& item : object.items())
+                if (!FindField(*table, item.key())) throw ImportError(name, r + 1, item.key(), "no such field");
+            std::vector<COleVariant> values;
+            for (const FieldDesc& field : table->fields) {
+                if (!object.contains(field.name)) {
+                    // The single row is set, not added to: a field left out
+                    // would silently lose its value.
+                    if (table->oneRecord)
+                        throw ImportError(name, r + 1, field.name, "missing (every field of this table must be given)");
+                    values.push_back(COleVariant::Null());
+                    continue;
+                }
+                values.push_back(JsonToValue(*table, field, object[field.name], r + 1));
+            }
+            rows.rows.push_back(std::move(values));
+        }
+        tables.push_back(std::move(rows));
+    }
+    return tables;
+}
+
+void WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, bool replace) {
+    WithDatabase(file, "cannot import", false, [&](CDaoDatabase& db) {
+        std::vector<const TableDesc*> named;
+        for (const TableRows& t : tables) named.push_back(t.table);
+        RequireTables(file, *db.connection(), named);
+        // Every changeable recordset of the database shares one write
+        // transaction, committed when the last closes; the savepoint takes
+        // back everything written when any step fails.
+        std::vector<std::unique_ptr<CDaoRecordset>> recordsets;
+        for (const TableRows& t : tables) {
+            recordsets.push_back(std::make_unique<CDaoRecordset>(&db));
+            recordsets.back()->Open(kDynaset, SelectAll(*t.table).c_str());
+        }
+        db.connection()->Atomically([&] {
+            for (std::size_t k = 0; k < tables.size(); ++k) {
+                CDaoRecordset& rs = *recordsets[k];
+                if (replace || (tables[k].table->oneRecord && !tables[k].rows.empty()))
+                    for (; !rs.IsEOF(); rs.MoveNext()) rs.Delete();
+                for (const auto& row : tables[k].rows) {
+                    rs.AddNew();
+                    for (std::size_t i = 0; i < row.size(); ++i) rs.SetFieldValue(static_cast<int>(i), row[i]);
+                    rs.Update();
+                }
+            }
+        });
+        recordsets.clear();
+        db.Close();
+        return 0;
+    });
+}
+
+std::vector<std::string> MissingTables(const std::string& file) {
+    return WithDatabase(file, "cannot open", true, [&](CDaoDatabase& db) {
+        std::vector<std::string> missing;
+        for (const TableDesc& table : AllTables())
+            if (!Mismatch(*db.connection(), table).empty()) missing.emplace_back(table.name);
+        return missing;
+    });
+}
+
+}  // namespace netdb
