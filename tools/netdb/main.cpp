@@ -11,7 +11,9 @@
 #include <VarnelHost/CException.h>
 
 #include "Commands.h"
+#include "Completion.h"
 #include "Records.h"
+#include "Version.h"
 
 namespace netdb {
 
@@ -29,9 +31,9 @@ using namespace netdb;
 constexpr const char* kFooter = R"(
 DIR is the network-information folder that holds NetworkInformation.mdb.
 The tool reaches the library only as a host does: it loads _VarnelNetDB.so
-(from $VARNEL_NETDB_LIBRARY when set, else beside the executable, the
-installed library folder, the build tree), binds a manager to DIR and calls
-the handler's operations.
+(from the installed library folder relative to the executable, else beside
+the executable, else $VARNEL_NETDB_LIBRARY), binds a manager to DIR and
+calls the handler's operations.
 
 Tables: Station, Unit, Drive, File, Cnct, Host, ID Master (letter case and
 spaces ignored). "Overlap" has no record type in the host interface, so it is
@@ -96,6 +98,8 @@ int Run(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(kFooter);
     app.get_formatter()->column_width(28);
+    AddVersionFlag(app);
+    AddCompletionFlag(app);
 
     std::vector<Command> commands;
     const auto add = [&](const char* name, const char* description, const char* usage) {
