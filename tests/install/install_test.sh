@@ -132,6 +132,20 @@ deb)
     out=$(env -i "$usr/bin/netdb" demo "$work/demo") || fail "netdb demo: $out"
     grep -q '^Host station: CPU 1$' <<<"$out" || fail "netdb demo: $out"
 
+    # Without the plug-in in its place the variable names it; without both,
+    # --version still names the tool and fails.
+    # (A sibling folder, where its run path still finds the host library.)
+    plugin=$(find "$usr/lib" -name _VarnelNetDB.so)
+    moved="$(dirname "$plugin")-moved/_VarnelNetDB.so"
+    mkdir -p "$(dirname "$moved")"
+    mv "$plugin" "$moved"
+    out=$(env -i VARNEL_NETDB_LIBRARY="$moved" "$usr/bin/netdb" --version) || fail "netdb --version: $out"
+    grep -qF "($moved)" <<<"$out" || fail "VARNEL_NETDB_LIBRARY was not used: $out"
+    if out=$(env -i "$usr/bin/netdb" --version 2>&1); then fail "netdb --version without a plug-in succeeded"; fi
+    grep -qx "netdb $version" <<<"$out" && grep -q 'cannot load _VarnelNetDB.so' <<<"$out" ||
+        fail "netdb --version without a plug-in: $out"
+    mv "$moved" "$plugin"
+
     # The completion, as bash calls it.
     complete_words() {
         # shellcheck disable=SC2016
