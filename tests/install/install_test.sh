@@ -113,9 +113,11 @@ deb)
     for needed in libc6 libsqlite3-0 libstdc++6; do
         grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
     done
+    dpkg-deb -I "$deb" triggers | grep -qx 'activate-noawait ldconfig' || fail "no ldconfig trigger"
     dpkg-deb -x "$deb" "$work/root"
     usr="$work/root/usr"
     [ -s "$usr/share/doc/varnelnetdb/copyright" ] || fail "no copyright file"
+    zcat "$usr/share/doc/varnelnetdb/changelog.gz" | grep -q "^varnelnetdb ($version)" || fail "no changelog"
     zcat "$usr/share/man/man1/netdb.1.gz" | grep -q '^\.TH NETDB "1"' || fail "no man page"
     # Stripped, the binaries hold no path of the build or source tree.
     if grep -rlF -e "$build" -e "$source" "$usr/bin" "$usr/lib"; then fail "build paths in the package"; fi
