@@ -80,7 +80,7 @@ enum _FieldID : std::int32_t {
     FIELD_OVERLAP = 65,
     FIELD_END = 66
 };
-static_assert(sizeof(_FieldID) == 4);
+static_assert(sizeof(_FieldID) == 4, "record layout");
 
 #pragma pack(push, 1)
 
@@ -184,37 +184,37 @@ struct _STDBCNCTINFO {
 
 #pragma pack(pop)
 
-static_assert(sizeof(_STDBSTATIONINFO) == 58);
-static_assert(offsetof(_STDBSTATIONINFO, bValid) == 4);
-static_assert(offsetof(_STDBSTATIONINFO, nCpuSeries) == 8);
-static_assert(offsetof(_STDBSTATIONINFO, szCpuTypeName) == 10);
-static_assert(offsetof(_STDBSTATIONINFO, lRelayUnitID) == 30);
-static_assert(offsetof(_STDBSTATIONINFO, lCnctStationNumber) == 34);
-static_assert(offsetof(_STDBSTATIONINFO, lMultiCpuNumber) == 38);
-static_assert(offsetof(_STDBSTATIONINFO, l1stCpuID) == 42);
-static_assert(offsetof(_STDBSTATIONINFO, l4thCpuID) == 54);
+static_assert(sizeof(_STDBSTATIONINFO) == 58, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, bValid) == 4, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, nCpuSeries) == 8, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, szCpuTypeName) == 10, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, lRelayUnitID) == 30, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, lCnctStationNumber) == 34, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, lMultiCpuNumber) == 38, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, l1stCpuID) == 42, "record layout");
+static_assert(offsetof(_STDBSTATIONINFO, l4thCpuID) == 54, "record layout");
 
-static_assert(sizeof(_STDBUNITINFO) == 60);
-static_assert(offsetof(_STDBUNITINFO, lCpuID) == 4);
-static_assert(offsetof(_STDBUNITINFO, lNetworkNumber) == 20);
-static_assert(offsetof(_STDBUNITINFO, lStationNumber) == 28);
-static_assert(offsetof(_STDBUNITINFO, lLimit) == 44);
-static_assert(offsetof(_STDBUNITINFO, lAllStationNumber) == 48);
-static_assert(offsetof(_STDBUNITINFO, lRouteRelaySTNumber) == 56);
+static_assert(sizeof(_STDBUNITINFO) == 60, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lCpuID) == 4, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lNetworkNumber) == 20, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lStationNumber) == 28, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lLimit) == 44, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lAllStationNumber) == 48, "record layout");
+static_assert(offsetof(_STDBUNITINFO, lRouteRelaySTNumber) == 56, "record layout");
 
-static_assert(sizeof(_STDBDRIVEINFO) == 20);
-static_assert(offsetof(_STDBDRIVEINFO, lCardVolume) == 16);
+static_assert(sizeof(_STDBDRIVEINFO) == 20, "record layout");
+static_assert(offsetof(_STDBDRIVEINFO, lCardVolume) == 16, "record layout");
 
-static_assert(sizeof(_STDBFILEINFO) == 66);
-static_assert(offsetof(_STDBFILEINFO, szFileName) == 8);
-static_assert(offsetof(_STDBFILEINFO, bPassword) == 21);
-static_assert(offsetof(_STDBFILEINFO, nLastTime) == 25);
-static_assert(offsetof(_STDBFILEINFO, nLastDay) == 27);
-static_assert(offsetof(_STDBFILEINFO, lFileSize) == 29);
-static_assert(offsetof(_STDBFILEINFO, szFileTitle) == 33);
+static_assert(sizeof(_STDBFILEINFO) == 66, "record layout");
+static_assert(offsetof(_STDBFILEINFO, szFileName) == 8, "record layout");
+static_assert(offsetof(_STDBFILEINFO, bPassword) == 21, "record layout");
+static_assert(offsetof(_STDBFILEINFO, nLastTime) == 25, "record layout");
+static_assert(offsetof(_STDBFILEINFO, nLastDay) == 27, "record layout");
+static_assert(offsetof(_STDBFILEINFO, lFileSize) == 29, "record layout");
+static_assert(offsetof(_STDBFILEINFO, szFileTitle) == 33, "record layout");
 
-static_assert(sizeof(_STDBHOSTINFO) == 4);
+static_assert(sizeof(_STDBHOSTINFO) == 4, "record layout");
 
-static_assert(sizeof(_STDBCNCTINFO) == 232);
-static_assert(offsetof(_STDBCNCTINFO, lDsidPropertyBit) == 128);
-static_assert(offsetof(_STDBCNCTINFO, szIPAddress) == 132);
+static_assert(sizeof(_STDBCNCTINFO) == 232, "record layout");
+static_assert(offsetof(_STDBCNCTINFO, lDsidPropertyBit) == 128, "record layout");
+static_assert(offsetof(_STDBCNCTINFO, szIPAddress) == 132, "record layout");

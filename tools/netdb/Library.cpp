@@ -26,19 +26,12 @@ std::filesystem::path ExecutableFolder() {
 
 std::vector<std::string> Candidates() {
     std::vector<std::string> out;
-    if (const char* forced = std::getenv(kLibraryVariable); forced && *forced) {
-        // An explicit choice is the only candidate: silently loading another
-        // copy would hide a wrong setting.
-        out.emplace_back(forced);
-        return out;
-    }
     const auto exeFolder = ExecutableFolder();
     if (!exeFolder.empty()) {
+        out.push_back((exeFolder / NETDB_PLUGIN_RELATIVE).lexically_normal().string());
         out.push_back((exeFolder / kLibraryName).string());
-        out.push_back((exeFolder / NETDB_RELATIVE_LIBDIR / kLibraryName).lexically_normal().string());
     }
-    out.push_back((std::filesystem::path(NETDB_INSTALL_LIBDIR) / kLibraryName).string());
-    out.emplace_back(NETDB_BUILD_LIBRARY);
+    if (const char* named = std::getenv(kLibraryVariable); named && *named) out.emplace_back(named);
     return out;
 }
 
@@ -80,6 +73,8 @@ Library::Library() {
 Library::~Library() {
     if (m_module) dlclose(m_module);
 }
+
+void* Library::symbol(const char* name) const { return m_module ? dlsym(m_module, name) : nullptr; }
 
 Session::Session(const Library& library, const std::string& folder)
     : m_folder(folder), m_manager(folder.c_str()) {

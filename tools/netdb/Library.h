@@ -42,8 +42,11 @@ std::string StatusMessage(std::uint32_t status);
 using Handler = GCVarnelShareDBHandler_Abstruct;
 using Factory = std::int32_t (*)(Handler**);
 
-// The loaded library. Found in this order: $VARNEL_NETDB_LIBRARY, beside the
-// executable, the installed library folder, the build tree.
+// The loaded library. Found in this order: where the installed layout puts it
+// relative to the executable (../lib/<arch>/varnelnetdb/), beside the
+// executable (the build tree links it there), then $VARNEL_NETDB_LIBRARY.
+// Only paths relative to the executable are compiled in, so an installed
+// tree works wherever it is copied or unpacked.
 class Library {
 public:
     Library();
@@ -53,6 +56,8 @@ public:
 
     Factory factory() const { return m_factory; }
     const std::string& path() const { return m_path; }
+    // The address of an exported symbol, null when the library has none.
+    void* symbol(const char* name) const;
 
 private:
     void* m_module = nullptr;

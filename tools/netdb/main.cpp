@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Completion.h"
 #include "Graph.h"
 #include "Messages.h"
 #include "Records.h"
+#include "Version.h"
 
 namespace netdb {
 
@@ -29,11 +31,11 @@ using namespace netdb;
 constexpr const char* kFooter = R"(
 DIR is the network-information folder that holds NetworkInformation.mdb, or
 the path of that file. The tool reaches the library as a host does: it loads
-_VarnelNetDB.so (from $VARNEL_NETDB_LIBRARY when set, else beside the
-executable, the installed library folder, the build tree), binds a manager to
-DIR and calls the handler's operations. Where the interface cannot see every
-row (export, import, the row counts of tables, graph), it reads and writes
-the file through the library's engine directly (see export --help).
+_VarnelNetDB.so (from the installed library folder relative to the
+executable, else beside the executable, else $VARNEL_NETDB_LIBRARY), binds a
+manager to DIR and calls the handler's operations. Where the interface cannot
+see every row (export, import, the row counts of tables, graph), it reads and
+writes the file through the library's engine directly (see export --help).
 
 Tables: Station, Unit, Drive, File, Cnct, Host, ID Master (letter case and
 spaces ignored). "Overlap" has no record type in the host interface, so show
@@ -109,6 +111,8 @@ int Run(int argc, char** argv) {
     CLI::App app{"netdb: look into and change a share database (NetworkInformation.mdb)", "netdb"};
     app.require_subcommand(1);
     app.get_formatter()->column_width(28);
+    AddVersionFlag(app);
+    AddCompletionFlag(app);
 
     std::vector<Command> commands;
     // Each command's help ends with its examples (one per line).
