@@ -45,7 +45,8 @@ int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, st
 int CmdExists(const std::string& dir, const std::optional<std::string>& folder);
 int CmdCheck(const std::string& folder);
 int CmdUpload(const std::string& dir, const std::string& folder);
-int CmdDownload(const std::string& dir, const std::string& folder);
+// `format` is "sqlite" or "jet3" (the engine's copy format setting).
+int CmdDownload(const std::string& dir, const std::string& folder, const std::string& format);
 int CmdRebuild(const std::string& dir);
 
 int CmdGraph(const std::string& dir, const std::optional<std::string>& output);

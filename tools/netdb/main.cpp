@@ -105,6 +105,7 @@ int Run(int argc, char** argv) {
     };
 
     std::string dir, table, file, folder, kind, query, what;
+    std::string copyFormat = "sqlite";
     std::int32_t id = 0, key = 0, value = 0, number = 0;
     bool csv = false, json = false, passwordStdin = false;
     FilterOptions showFilter, clearFilter;
@@ -238,7 +239,9 @@ int Run(int argc, char** argv) {
         auto* c = add("download", "Copy DIR's share database into FOLDER", "DIR FOLDER");
         addDir(c);
         c->add_option("FOLDER", folder, "the folder to write the copy to")->required();
-        commands.back().run = [&] { return CmdDownload(dir, folder); };
+        c->add_option("--format", copyFormat, "sqlite (a database of ours, the default) or jet3 (a Jet 3.0 file)")
+            ->check(CLI::IsMember({"sqlite", "jet3"}));
+        commands.back().run = [&] { return CmdDownload(dir, folder, copyFormat); };
     }
     {
         auto* c = add("rebuild", "Rebuild (compact) DIR's share database in place", "DIR");
