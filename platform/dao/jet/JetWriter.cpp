@@ -92,8 +92,8 @@ std::vector<Source> UserTables(Connection& db) {
     std::vector<Source> out;
     for (const std::string& name : names) {
         if (Connection::IsReservedName(name)) continue;
-        const sql::TableInfo* info = db.FindTable(codepage::Utf8ToCp1252(name));
-        if (info == nullptr) continue;
+        const sql::TableInfo* info = db.FindTable(ToCp1252(name));
+        if (info == nullptr) ThrowJetError(jet::kTableNotFound, name);
         Source s{*info, {ToCp1252(info->name), {}, false}};
         for (const sql::ColumnInfo& c : info->columns) s.table.columns.push_back(OurColumn(c));
         out.push_back(std::move(s));
