@@ -148,6 +148,9 @@ TEST_F(JetCopy, ReadsBackByteForByte) {
     const std::string bytes = daotest::ReadFile(m_jet);
     EXPECT_EQ(bytes.size() % 2048, 0u);
     EXPECT_GT(bytes.size() / 2048, 1100u) << "the wide table spans more pages than a map row reaches";
+    std::size_t bitmapPages = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 2048) bitmapPages += bytes[at] == 5 ? 1 : 0;
+    EXPECT_EQ(bitmapPages, 1u) << "its usage map is a list of bitmap pages";
     if (!dao::jetfile::ReaderAvailable()) GTEST_SKIP() << "engine built without libmdb";
     // Every code page 1252 byte, the undefined ones too, survives as well.
     std::string all;
@@ -363,6 +366,9 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
         {"a Null Boolean", {"A", {{"B", dao::kTypeBoolean, 1}}, {{"NULL"}}}, dao::kLocaleGeneral, dao::jet::kTypeMismatch},
         {"a row longer than a page",
          {"A", std::vector<ColumnInfo>(9, text), {std::vector<std::string>(9, Literal(std::string(255, 'x')))}},
+         dao::kLocaleGeneral, dao::jet::kRecordTooLarge},
+        {"a definition longer than a page",
+         {"A", std::vector<ColumnInfo>(120, ColumnInfo{std::string(40, 'c'), dao::kTypeLong, 4}), {}},
          dao::kLocaleGeneral, dao::jet::kRecordTooLarge},
         {"another sort order", {"A", {text}, {}}, ";LANGID=0x0407;CP=1252;COUNTRY=0", dao::jet::kInvalidArgument},
     };
