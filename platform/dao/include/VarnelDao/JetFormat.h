@@ -1,5 +1,6 @@
-// What the engine relies on in a Jet 3.0 / 4.0 database file, which it only
-// ever reads (the reader, libmdb, does the rest).
+// What the engine relies on in a Jet 3.0 / 4.0 database file it reads (the
+// reader, libmdb, does the rest). A Jet file read is never written; the Jet
+// 3.0 files the engine writes as copies follow jet/Jet3*.h, built on these.
 #pragma once
 
 #include <array>
