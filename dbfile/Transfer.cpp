@@ -8,7 +8,9 @@
 // never a file thrown away under them), or by a move when there is none or
 // what is there is no database of ours. On any failure the destination stays
 // as it was and no temporary file remains.
-// The copy takes the general sort order and keeps its source's format.
+// The copy takes the general sort order and keeps its source's format; a
+// download writes a Jet 3.0 file instead when the engine's setting
+// VARNEL_DAO_COPY_FORMAT is jet3 (CDaoWorkspace::CopyOptions).
 //
 // Statuses: 0 done; 1 (upload) no copy in the folder, nothing touched;
 // otherwise the engine's Jet number (a missing share database on download is
@@ -26,9 +28,9 @@
 
 namespace {
 
-std::uint32_t Replace(const std::string& source, const std::string& destination) {
+std::uint32_t Replace(const std::string& source, const std::string& destination, int options) {
     try {
-        CDaoWorkspace::ReplaceDatabase(source.c_str(), destination.c_str(), varnel::kLocale, 0);
+        CDaoWorkspace::ReplaceDatabase(source.c_str(), destination.c_str(), varnel::kLocale, options);
     } catch (const CDaoException& e) {
         return varnel::StatusOf(e);
     }
@@ -47,7 +49,7 @@ std::uint32_t GCVarnelShareDBHandler::UpLoadDataBase(std::uint16_t nDBKind, char
     GetDBName(nDBKind, szName);
     char szSharePath[varnel::kPathSize] = {};
     GetDBPath(nDBKind, szSharePath);
-    return Replace(varnel::dbfile::FolderFilePath(szFolder, szName), szSharePath);
+    return Replace(varnel::dbfile::FolderFilePath(szFolder, szName), szSharePath, 0);
 }
 
 std::uint32_t GCVarnelShareDBHandler::DownLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
@@ -56,5 +58,5 @@ std::uint32_t GCVarnelShareDBHandler::DownLoadDataBase(std::uint16_t nDBKind, ch
     GetDBName(nDBKind, szName);
     char szSharePath[varnel::kPathSize] = {};
     GetDBPath(nDBKind, szSharePath);
-    return Replace(szSharePath, varnel::dbfile::FolderFilePath(szFolder, szName));
+    return Replace(szSharePath, varnel::dbfile::FolderFilePath(szFolder, szName), CDaoWorkspace::CopyOptions());
 }

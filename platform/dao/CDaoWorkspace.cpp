@@ -1,5 +1,7 @@
 #include "VarnelDao/CDaoWorkspace.h"
 
+#include <strings.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +13,13 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "Settings.h"
 #include "Statement.h"
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/JetImport.h"
+#include "jet/JetWriter.h"
 
 namespace {
 
@@ -36,12 +40,22 @@ std::unique_ptr<dao::Connection> OpenCopySource(const std::string& source) {
     return dao::Connection::OpenSource(source);
 }
 
+// True when the options ask for a Jet 3.0 file.
+bool AsksForJet3(int options) { return (options & dao::kVersionMask) == dao::kVersion30; }
+
 // Writes a compacted copy of `source` into the empty file `target`, with the
-// locale and version given, and makes it durable.
+// locale and version given, and makes it durable. Version 3.0 asked for
+// writes a Jet 3.0 file, which holds only the general sort order with code
+// page 1252 (3001 for another locale).
 void CompactInto(const std::string& source, const std::string& target, const char* locale, int options) {
     auto from = OpenCopySource(source);
     const std::int32_t version = TargetVersion(options, from->version());
     const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : from->locale();
+    if (AsksForJet3(options)) {
+        if (strcasecmp(newLocale.c_str(), dao::kLocaleGeneral) != 0) dao::ThrowJetError(dao::jet::kInvalidArgument);
+        dao::jetfile::WriteJet3File(*from, target);
+        return;
+    }
     {
         dao::Statement vacuum(from->handle(), "VACUUM INTO ?1");
         vacuum.BindText(1, target);
@@ -101,6 +115,12 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
+    if (AsksForJet3(options)) {
+        // A Jet file is never one of ours: it takes the name by a move.
+        dao::files::MoveReplace(temp.path(), to);
+        temp.Keep();
+        return;
+    }
 
     // Copies every page under the destination's own locks: connections that
     // have it open keep a valid file and see the old content or the new.
@@ -139,6 +159,8 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
         return;
     }
 }
+
+int CDaoWorkspace::CopyOptions() { return dao::CopyFormatFromEnvironment(); }
 
 void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale) {
     const std::string file = Text(path);

@@ -28,6 +28,7 @@ constexpr Message kMessages[] = {
     {jet::kDiskFull, "Not enough space on disk."},
     {jet::kReadOnly, "Cannot update. Database or object is read-only."},
     {jet::kDiskOrNetworkError, "Disk or network error."},
+    {jet::kRecordTooLarge, "Record is too large."},
     {jet::kInvalidPath,
      "'|' is not a valid path. Make sure that the path name is spelled correctly and that you are "
      "connected to the server on which the file resides."},

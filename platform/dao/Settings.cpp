@@ -61,6 +61,11 @@ Settings Settings::FromEnvironment() {
     return s;
 }
 
+int CopyFormatFromEnvironment() {
+    const char* value = std::getenv(kEnvCopyFormat);
+    return value != nullptr && strcasecmp(value, kCopyFormatJet3) == 0 ? kVersion30 : 0;
+}
+
 bool Settings::SameSetup(const Settings& other) const noexcept {
     return busyTimeoutMs == other.busyTimeoutMs && std::strcmp(journalModeSql, other.journalModeSql) == 0 &&
            std::strcmp(synchronousSql, other.synchronousSql) == 0;

@@ -21,4 +21,9 @@ struct Settings {
     static Settings FromEnvironment();
 };
 
+// The format of copies for others: kVersion30 (a Jet 3.0 file) when
+// VARNEL_DAO_COPY_FORMAT is jet3, 0 (a database of ours) when it is sqlite,
+// missing or unknown.
+int CopyFormatFromEnvironment();
+
 }  // namespace dao

@@ -432,6 +432,75 @@ TEST_F(ShortTimeout, DamageAnywhereInAGoodFileNeverTakesTheEngineDown) {
     }
 }
 
+// The data pages of the table whose definition is on the page that most
+// data pages name: the big table of the file.
+std::vector<std::size_t> DataPagesOfBiggestTable(const std::string& bytes, std::size_t pageSize,
+                                                 std::uint32_t* table) {
+    std::map<std::uint32_t, std::vector<std::size_t>> byTable;
+    for (std::size_t page = 1; page < bytes.size() / pageSize; ++page) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + page * pageSize);
+        const std::uint32_t owner = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<std::uint32_t>(p[7]) << 24);
+        if (p[0] == 1 && owner > 2 && owner < bytes.size() / pageSize && bytes[owner * pageSize] == 2) {
+            byTable[owner].push_back(page);
+        }
+    }
+    auto best = byTable.begin();
+    for (auto it = byTable.begin(); it != byTable.end(); ++it) {
+        if (it->second.size() > best->second.size()) best = it;
+    }
+    *table = best->first;
+    return best->second;
+}
+
+TEST(JetFixtures, AFileThatLostRowsOnTheWayIsRefused) {
+    JET_REQUIRE_FIXTURES("jet");
+    JET_REQUIRE_READER();
+    const std::string whole = daotest::ReadFile(jettest::FixtureFile("jet", "compIndexTestV1997.mdb"));
+    constexpr std::size_t kPage = 2048;
+    std::uint32_t table = 0;
+    const std::vector<std::size_t> pages = DataPagesOfBiggestTable(whole, kPage, &table);
+    ASSERT_GE(pages.size(), 3u);
+    TempDir dir;
+    const std::string path = dir.file("damaged.mdb");
+    daotest::WriteFile(path, whole);
+    EXPECT_EQ(JetCode([&] { ImportJetFile(path, true); }), 0) << "the file as Jet wrote it reads";
+
+    const struct {
+        const char* what;
+        std::size_t at;
+        char byte;
+    } cases[] = {
+        // A mapped page that is no data page: libmdb skips it with a warning.
+        {"a data page turned into an index page", pages[1] * kPage, 4},
+        {"a data page of another table", pages[1] * kPage + 4, 3},
+        // The definition counts one row more than the pages hold.
+        {"a row count one too high", table * kPage + 12, static_cast<char>(whole[table * kPage + 12] + 1)},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = whole;
+        bytes[c.at] = c.byte;
+        daotest::WriteFile(path, bytes);
+        EXPECT_EQ(JetCode([&] { ImportJetFile(path, true); }), dao::jet::kUnrecognizedFormat) << c.what;
+    }
+}
+
+TEST(JetFixtures, AJet3FileWithoutACodePageReadsAsWestern) {
+    JET_REQUIRE_FIXTURES("jet");
+    JET_REQUIRE_READER();
+    std::string bytes = daotest::ReadFile(jettest::FixtureFile("jet", "testIndexCodesV1997.mdb"));
+    namespace fmt = dao::jetformat;
+    // Code page 0, stored masked.
+    bytes[fmt::kCodePageOffset] = static_cast<char>(fmt::kCodePageMask[0]);
+    bytes[fmt::kCodePageOffset + 1] = static_cast<char>(fmt::kCodePageMask[1]);
+    TempDir dir;
+    const std::string path = dir.file("cp0.mdb");
+    daotest::WriteFile(path, bytes);
+    const auto unset = ImportJetFile(path, true);
+    const auto western = ImportJetFile(jettest::FixtureFile("jet", "testIndexCodesV1997.mdb"), true);
+    EXPECT_EQ(unset->locale(), dao::kLocaleGeneral);
+    EXPECT_EQ(Dump(*unset), Dump(*western));
+}
+
 TEST(JetFixtures, TheEngineOpensAJetFileReadOnlyAndCopiesIt) {
     JET_REQUIRE_FIXTURES("jet");
     JET_REQUIRE_READER();

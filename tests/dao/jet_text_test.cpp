@@ -25,9 +25,11 @@ TEST(JetText, Jet3WesternTextKeepsEveryByte) {
 TEST(JetText, Jet3TextFollowsTheFilesCodePage) {
     const TextDecoder cyrillic(0, 1251);
     EXPECT_EQ(cyrillic.ToUtf8("\xC0\xE1\xE2"), "Абв");
-    // A byte the code page leaves undefined becomes one '?', and the rest
-    // goes on.
-    EXPECT_EQ(cyrillic.ToUtf8("a\x98" "b"), "a?b");
+    // A byte the code page leaves undefined never becomes another character:
+    // in 0x80 to 0x9F it is kept as the C1 control of its value, elsewhere
+    // the text is refused.
+    EXPECT_EQ(cyrillic.ToUtf8("a\x98" "b"), "a\xC2\x98" "b");
+    EXPECT_EQ(daotest::JetCode([] { TextDecoder(0, 1253).ToUtf8("a\xAA"); }), dao::jet::kUnrecognizedFormat);
     const TextDecoder greek(0, 1253);
     EXPECT_EQ(greek.ToUtf8("\xE1\xE2"), "αβ");
     // A code page without a converter: the file cannot be read soundly.

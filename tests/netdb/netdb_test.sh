@@ -313,6 +313,40 @@ case_jet() {
     fi
 }
 
+case_jetcopy() {
+    if [ "${VARNEL_JET_READER:-0}" != 1 ]; then
+        echo "skipped: no Jet reader"
+        exit 77
+    fi
+    small_project k
+    local dir=$PROJECT copy="$WORK/jetcopy/NetworkInformation.mdb"
+    mkdir -p "$WORK/jetcopy"
+    run download "$dir" "$WORK/jetcopy" --format jet3
+    expect_rc 0 download --format jet3
+    [ "$(head -c 19 "$copy" | tail -c 15)" = "Standard Jet DB" ] || fail "the jet3 copy is no Jet file"
+    if command -v mdb-ver >/dev/null; then
+        [ "$(mdb-ver "$copy")" = JET3 ] || fail "mdb-ver does not read the copy as JET3"
+    fi
+    run check "$WORK/jetcopy"
+    expect_rc 0 check of the jet3 copy
+    expect_out "sound" check of the jet3 copy
+    # Back into a new share database: every row as it was.
+    run create "$WORK/back"
+    run upload "$WORK/back" "$WORK/jetcopy"
+    expect_rc 0 upload of the jet3 copy
+    run export "$WORK/back" "$WORK/back.json"
+    cmp -s "$SMALL" "$WORK/back.json" || fail "the jet3 copy came back changed: $(diff "$SMALL" "$WORK/back.json")"
+    # The default, and sqlite, write a database of ours over it.
+    run download "$dir" "$WORK/jetcopy"
+    expect_rc 0 download
+    [ "$(head -c 15 "$copy")" = "SQLite format 3" ] || fail "the default copy is no SQLite file"
+    run download "$dir" "$WORK/jetcopy" --format jet3
+    run download "$dir" "$WORK/jetcopy" --format sqlite
+    [ "$(head -c 15 "$copy")" = "SQLite format 3" ] || fail "the sqlite copy is no SQLite file"
+    run download "$dir" "$WORK/jetcopy" --format jet4
+    expect_rc 2 download --format jet4
+}
+
 case_usage() {
     small_project u
     local dir=$PROJECT

@@ -48,7 +48,8 @@ int CmdExists(const std::string& dir, const std::optional<std::string>& folder, 
 int CmdCheck(const std::string& folder, const Output& output);
 // Refuses a copy that lacks the share tables unless `force`.
 int CmdUpload(const std::string& dir, const std::string& folder, bool force);
-int CmdDownload(const std::string& dir, const std::string& folder);
+// `format` is "sqlite" or "jet3" (the engine's copy format setting).
+int CmdDownload(const std::string& dir, const std::string& folder, const std::string& format);
 int CmdRebuild(const std::string& dir);
 
 int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options);

@@ -1,5 +1,6 @@
 // Commands on whole database files: exists, check, upload, download, rebuild.
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -95,7 +96,9 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
     return 0;
 }
 
-int CmdDownload(const std::string& dir, const std::string& folder) {
+int CmdDownload(const std::string& dir, const std::string& folder, const std::string& format) {
+    // The engine makes the copy in the format its setting names.
+    ::setenv("VARNEL_DAO_COPY_FORMAT", format.c_str(), 1);
     Session session(TheLibrary(), dir);
     auto copy = CString(folder);
     Session::Check("DownLoadDataBase", session.h().DownLoadDataBase(kDBNetworkInformation, copy.data()));

@@ -128,6 +128,7 @@ int Run(int argc, char** argv) {
     };
 
     std::string dir, table, file, folder, kind, query, what;
+    std::string copyFormat = "sqlite";
     std::int32_t id = 0, key = 0, value = 0, number = 0;
     bool csv = false, json = false, crlf = false, passwordStdin = false, replace = false, force = false;
     FilterOptions showFilter, clearFilter;
@@ -305,10 +306,13 @@ int Run(int argc, char** argv) {
         commands.back().run = [&] { return CmdUpload(dir, folder, force); };
     }
     {
-        auto* c = add("download", "Copy DIR's share database into FOLDER", "DIR FOLDER", {"/tmp/project /media/backup"});
+        auto* c = add("download", "Copy DIR's share database into FOLDER", "DIR FOLDER [--format sqlite|jet3]",
+                      {"/tmp/project /media/backup", "/tmp/project /media/backup --format jet3"});
         addDir(c);
         addFolder(c, "the folder to write the copy to")->required();
-        commands.back().run = [&] { return CmdDownload(dir, folder); };
+        c->add_option("--format", copyFormat, "sqlite (a database of ours, the default) or jet3 (a Jet 3.0 file)")
+            ->check(CLI::IsMember({"sqlite", "jet3"}));
+        commands.back().run = [&] { return CmdDownload(dir, folder, copyFormat); };
     }
     {
         auto* c = add("rebuild", "Rebuild (compact) DIR's share database in place", "DIR", {"/tmp/project"});

@@ -93,9 +93,11 @@ public:
 
     void File(const StreamFile& file) override {
         m_version = file.version;
-        m_text = std::make_unique<TextDecoder>(file.version, file.codePage);
+        // Jet reads a code page of 0 as the western one.
+        const std::uint16_t codePage = file.codePage != fmt::kCodePageUnset ? file.codePage : fmt::kCodePageWestern;
+        m_text = std::make_unique<TextDecoder>(file.version, codePage);
         const std::uint16_t sortOrder = file.sortOrder != 0 ? file.sortOrder : fmt::kSortOrderGeneral;
-        m_db.SetProperties(LocaleOf(sortOrder, file.codePage),
+        m_db.SetProperties(LocaleOf(sortOrder, codePage),
                            file.version == fmt::kVersionJet4 ? kVersion40 : kVersion30);
     }
 

@@ -16,6 +16,8 @@ namespace fmt = jetformat;
 using codepage::AppendUtf8;
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr unsigned char kFirstC1 = 0x80;
+constexpr unsigned char kLastC1 = 0x9F;
 
 // Appends UTF-16LE code units as UTF-8; unpaired surrogates become U+FFFD.
 class Utf16Appender {
@@ -122,9 +124,13 @@ std::string TextDecoder::ToUtf8(std::string_view raw) const {
         const int error = errno;
         out.append(buffer, static_cast<std::size_t>(to - buffer));
         if (rc != static_cast<std::size_t>(-1) || error == E2BIG) continue;
-        // A byte without a character, or a sequence cut short: one '?' for
-        // it, as the code page's own tools show it, and go on.
-        out += '?';
+        // A byte without a character. One of 0x80 to 0x9F is kept as the C1
+        // control of its value, as code page 1252 keeps its own (CodePage.h);
+        // any other (or a sequence cut short) would have to become another
+        // character: the text cannot be read as it was written.
+        const auto byte = static_cast<unsigned char>(*in);
+        if (byte < kFirstC1 || byte > kLastC1) ThrowJetError(jet::kUnrecognizedFormat);
+        AppendUtf8(out, byte);
         ++in;
         --left;
         iconv(m_converter->cd, nullptr, nullptr, nullptr, nullptr);

@@ -19,9 +19,12 @@ public:
     TextDecoder(const TextDecoder&) = delete;
     TextDecoder& operator=(const TextDecoder&) = delete;
 
-    // Never fails, and keeps the text's length in characters: a Jet 3.0 byte
-    // that the code page leaves undefined becomes '?' (as the code page's
-    // own tools show it), an unpaired UTF-16 unit or odd byte U+FFFD.
+    // Keeps the text's length in characters. Jet 3.0 text in code page 1252
+    // keeps every byte (CodePage.h). In another code page a byte the code
+    // page leaves undefined never becomes another character: one of 0x80 to
+    // 0x9F is kept as the C1 control of its value (as code page 1252 keeps
+    // its own), any other (or a sequence cut short) throws 3343. In Jet 4.0
+    // text an unpaired UTF-16 unit or odd byte becomes U+FFFD.
     std::string ToUtf8(std::string_view raw) const;
 
 private:

@@ -22,6 +22,9 @@ public:
     // name beside the destination, made durable, then moved into place, so a
     // failure never leaves a half-written destination or a temporary file.
     // `locale` becomes the copy's locale; options 0 keeps the source's format.
+    // Options kVersion30 write a Jet 3.0 file (jet/JetWriter.h: 3251, 3464,
+    // 3047 for what it cannot hold exactly), whose locale must be the general
+    // sort order with code page 1252 (3001 otherwise).
     static void CompactDatabase(const char* source, const char* destination,
                                 const char* locale, int options = 0);
 
@@ -31,8 +34,14 @@ public:
     // connections that have it open see either the old or the new content.
     // A destination that is missing, or that is not a database of ours, is
     // replaced as CompactDatabase would write it. Errors as CompactDatabase.
+    // A Jet 3.0 copy (options kVersion30) replaces the destination by a move.
     static void ReplaceDatabase(const char* source, const char* destination,
                                 const char* locale, int options = 0);
+
+    // The options of the engine's copies for others (a download): kVersion30
+    // when the setting VARNEL_DAO_COPY_FORMAT is jet3, else 0 (SQLite, the
+    // source's format).
+    static int CopyOptions();
 
     // Compacts `path` in place (an in-place VACUUM under the file's locks) and
     // sets its locale. The file keeps every table and row; on failure it stays

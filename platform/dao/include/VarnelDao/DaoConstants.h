@@ -96,5 +96,10 @@ constexpr int kMaxJetTimeoutMs = 600000;
 constexpr int kDefaultJetMemoryMb = 1024;
 constexpr int kMinJetMemoryMb = 16;
 constexpr int kMaxJetMemoryMb = 65536;
+// The format of the copies made for others (CDaoWorkspace::CopyOptions):
+// "sqlite" (the default) or "jet3".
+constexpr const char* kEnvCopyFormat = "VARNEL_DAO_COPY_FORMAT";
+constexpr const char* kCopyFormatJet3 = "jet3";
+constexpr const char* kCopyFormatSqlite = "sqlite";
 
 }  // namespace dao

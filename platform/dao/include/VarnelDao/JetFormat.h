@@ -1,5 +1,6 @@
-// What the engine relies on in a Jet 3.0 / 4.0 database file, which it only
-// ever reads (the reader, libmdb, does the rest).
+// What the engine relies on in a Jet 3.0 / 4.0 database file it reads (the
+// reader, libmdb, does the rest). A Jet file read is never written; the Jet
+// 3.0 files the engine writes as copies follow jet/Jet3*.h, built on these.
 #pragma once
 
 #include <array>
@@ -60,6 +61,10 @@ constexpr std::uint32_t kIdPageMask = 0x00FFFFFFu;
 constexpr std::size_t kMinPageMapBytes = 5;
 constexpr unsigned char kPageMapInline = 0;
 constexpr unsigned char kPageMapPages = 1;
+// A data page opens with its type byte (1), and names the definition page of
+// its table at this offset.
+constexpr unsigned char kPageData = 1;
+constexpr std::size_t kDataPageTableOffset = 4;
 // A row's offset on its data page; the top bits are flags.
 constexpr int kRowOffsetMask = 0x1FFF;
 
@@ -99,8 +104,10 @@ constexpr std::size_t kSizeGuid = 16;
 constexpr std::size_t kSizeNumeric = 17;  // sign byte, then 128 bits
 
 // The code page of share databases, and the sort order used when a header
-// names none.
+// names none. A Jet 3.0 header whose code page is 0 means the western one,
+// as Jet reads it.
 constexpr std::uint16_t kCodePageWestern = 1252;
+constexpr std::uint16_t kCodePageUnset = 0;
 constexpr std::uint16_t kSortOrderGeneral = 0x0409;
 
 }  // namespace dao::jetformat

@@ -116,6 +116,21 @@ void CheckPageMap(MdbHandle* mdb, unsigned char* map, std::size_t size, std::uin
     }
 }
 
+// Every page the table's map names must be a data page of that table. libmdb
+// only warns about another page and skips it, so a damaged page would drop
+// its rows without a word.
+void CheckOwnedPages(MdbTableDef* table) {
+    MdbHandle* mdb = table->entry->mdb;
+    const auto length = static_cast<unsigned>(table->map_sz);
+    for (gint32 page = mdb_map_find_next(mdb, table->usage_map, length, 0); page > 0;
+         page = mdb_map_find_next(mdb, table->usage_map, length, static_cast<guint32>(page))) {
+        if (mdb_read_pg(mdb, static_cast<unsigned long>(page)) == 0 || mdb->pg_buf[0] != MDB_PAGE_DATA ||
+            Le32(mdb->pg_buf + fmt::kDataPageTableOffset) != table->entry->table_pg) {
+            Fail(exitcode::kBadPageMap);
+        }
+    }
+}
+
 // A table's definition and columns, with what libmdb leaves unchecked
 // checked: the column count and types (a system table may also hold Jet
 // 4.0's system-only type), and the page maps.
@@ -129,6 +144,7 @@ Table ReadTable(MdbCatalogEntry& entry, int failure, std::uint64_t pageCount, bo
     }
     CheckPageMap(entry.mdb, table->usage_map, table->map_sz, pageCount);
     CheckPageMap(entry.mdb, table->free_usage_map, table->freemap_sz, pageCount);
+    CheckOwnedPages(table.get());
     return table;
 }
 
@@ -213,14 +229,23 @@ void WriteRow(MdbTableDef* table, const std::vector<MdbField>& fields, StreamWri
     }
 }
 
+// The rows read must be as many as the table's definition counts: fewer
+// means rows were lost on the way.
+void CheckRowCount(const MdbTableDef* table, std::uint64_t read) {
+    if (read != table->num_rows) Fail(exitcode::kBadRow);
+}
+
 void ReadRows(MdbTableDef* table, PipeOut* out) {
     std::vector<MdbField> fields;
+    std::uint64_t read = 0;
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
         CrackCurrentRow(table, fields);
         WriteRow(table, fields, out != nullptr ? &out->writer() : nullptr);
         if (out != nullptr) out->FlushIfFull();
+        ++read;
     }
+    CheckRowCount(table, read);
 }
 
 void WriteTable(MdbCatalogEntry& entry, std::string_view rawName, std::uint64_t pageCount, PipeOut& out) {
@@ -312,8 +337,10 @@ std::vector<CatalogTable> ReadCatalog(MdbHandle* mdb, std::uint64_t pageCount) {
 
     std::vector<CatalogTable> tables;
     std::vector<MdbField> fields;
+    std::uint64_t read = 0;
     mdb_rewind_table(table.get());
     while (mdb_fetch_row(table.get())) {
+        ++read;
         CrackCurrentRow(table.get(), fields);
         CheckProperties(table.get(), fields, properties);
         if (FixedValue(fields[type], fmt::kSizeInteger, 0) != fmt::kObjectTypeTable) continue;
@@ -326,6 +353,7 @@ std::vector<CatalogTable> ReadCatalog(MdbHandle* mdb, std::uint64_t pageCount) {
         tables.push_back(CatalogTable{std::string(Bytes(fields[name])), page,
                                       (static_cast<std::uint32_t>(flagBits) & fmt::kSystemFlags) != 0});
     }
+    CheckRowCount(table.get(), read);
     return tables;
 }
 
