@@ -61,6 +61,12 @@ Settings Settings::FromEnvironment() {
     return s;
 }
 
+const char* Settings::JournalModeSqlFor(bool networkFileSystem) const noexcept {
+    constexpr const char* kWal = kJournalModes[3].sql;
+    if (networkFileSystem && std::strcmp(journalModeSql, kWal) == 0) return kJournalModes[0].sql;
+    return journalModeSql;
+}
+
 bool Settings::SameSetup(const Settings& other) const noexcept {
     return busyTimeoutMs == other.busyTimeoutMs && std::strcmp(journalModeSql, other.journalModeSql) == 0 &&
            std::strcmp(synchronousSql, other.synchronousSql) == 0;
