@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "AccessCause.h"
 #include "Records.h"
 
 #include <dlfcn.h>
@@ -104,8 +105,11 @@ void Session::open() {
     // "not a valid path" or "could not find file".
     std::int32_t exists = 0;
     Check("IsExistShareDataBase", m_handler->IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
-    if (!exists)
+    if (!exists) {
+        // A folder that may not be searched hides the file: say so.
+        if (const std::string cause = AccessCause({m_folder}, {}); !cause.empty()) throw ToolError(cause);
         throw ToolError("no share database in " + m_folder + " (netdb create " + m_folder + " makes one)");
+    }
     Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
 }
 

@@ -10,6 +10,7 @@
 
 #include <VarnelHost/CException.h>
 
+#include "AccessCause.h"
 #include "Commands.h"
 #include "Records.h"
 
@@ -272,7 +273,17 @@ int Run(int argc, char** argv) {
         for (const Command& c : commands)
             if (c.app->parsed()) active = &c;
         if (!active) throw CLI::RequiredError("a command");
-        return active->run();
+        try {
+            return active->run();
+        } catch (const StatusError& e) {
+            // A permission status names neither file nor cause: find them.
+            if ((e.status() != kStatusCannotOpen && e.status() != kStatusReadOnly) || !e.detail().empty()) throw;
+            const std::string name = active->app->get_name();
+            const std::vector<std::string> reads = name == "check" || name == "upload" ? std::vector{folder}
+                                                                                      : std::vector{dir};
+            const std::string writes = name == "download" ? folder : name == "check" ? std::string() : dir;
+            throw StatusError(e.operation(), e.status(), AccessCause(reads, writes));
+        }
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
         for (const Command& c : commands)
