@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
-                 libbenchmark-dev nlohmann-json3-dev libcli11-dev mdbtools-dev mdbtools)
+                 libbenchmark-dev nlohmann-json3-dev libcli11-dev mdbtools-dev mdbtools util-linux)
 
 varnel_missing_packages() {
     local missing=()
