@@ -423,6 +423,15 @@ case_shared() {
         exit 77
     fi
     chmod 755 "$WORK"
+    # The other users may not reach the build or source tree: they run copies.
+    mkdir "$WORK/bin"
+    cp "$NETDB" "$VARNEL_NETDB_LIBRARY" "$SMALL" "$WORK/bin/"
+    local host_library
+    host_library=$(ldd "$NETDB" | awk '/libVarnelHost/ { print $3 }')
+    [ -n "$host_library" ] && cp "$host_library" "$WORK/bin/"
+    chmod -R a+rX "$WORK/bin"
+    local NETDB="$WORK/bin/netdb" SMALL="$WORK/bin/$(basename "$SMALL")"
+    export VARNEL_NETDB_LIBRARY="$WORK/bin/$(basename "$VARNEL_NETDB_LIBRARY")" LD_LIBRARY_PATH="$WORK/bin"
     local stranger=(61003 61013 "" 022)
     small_project ro
     local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
