@@ -48,6 +48,9 @@ std::string RandomTempName(const std::string& prefix) {
 
 void SyncFolder(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder its users may write but not list (mode 0730, say) cannot be
+    // opened to sync it; the rename is done all the same, so that is no failure.
+    if (fd < 0 && IsPermissionErrno(errno)) return;
     if (fd < 0) ThrowErrno(errno, path);
     const int rc = ::fsync(fd);
     const int error = errno;

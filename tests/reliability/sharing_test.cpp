@@ -282,6 +282,12 @@ TEST_F(SharingTest, TwoMembersOfTheGroupShareASetgidFolderInTurns) {
     EXPECT_EQ(ModeOf(SharePath()), 0666u);
     EXPECT_EQ(GroupOf(SharePath()), kGroup);
     EXPECT_EQ(asAlice([](auto& db) { return StoreStation(db, 5); }), 0u);
+
+    // A folder the group may write but not list: a new file is made all the same.
+    std::filesystem::remove(SharePath());
+    SetOwner(share, 0, kGroup, 02730);
+    EXPECT_EQ(asAlice([](auto& db) { return db.CreateShareDataBase(0); }), 0u);
+    EXPECT_EQ(ModeOf(SharePath()), 0664u);
 }
 
 // The services that change a file; every other one only reads.
