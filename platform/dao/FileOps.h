@@ -26,9 +26,10 @@ void MoveNoReplace(const std::string& from, const std::string& to);
 void MoveReplace(const std::string& from, const std::string& to);
 
 // A new, empty file with a unique hidden name in the folder of `beside`
-// (".<name of beside>-XXXXXX"), made as open(2) makes a file there (mode 0666
-// less the umask or the folder's default ACL; a setgid folder's group), removed (with any journal SQLite left for it)
-// when this object dies unless Keep() was called. The object holds an
+// (".<name of beside>-XXXXXX"), made as open(2) makes a file there (mode
+// 0666 less the umask or the folder's default ACL; a setgid folder's group),
+// removed (with any journal SQLite left for it) when this object dies unless
+// Keep() was called. The object holds an
 // exclusive flock on the file while it lives, so the file of a process that
 // was killed is recognisable: making a TempFile first removes the unlocked
 // ones for the same `beside` that are at least kStaleTempAge old (the age
