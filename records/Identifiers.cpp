@@ -21,14 +21,19 @@ using varnel::records::ScopeExit;
 // Open to its Close, so processes sharing the file never draw the same
 // identifier. A reservation that would carry the counter outside the 32-bit
 // range is refused with the engine's numeric-overflow error and leaves the
-// counter as it was.
+// counter as it was. A number of 0 changes nothing, so it only reads: the
+// database and the dynaset are opened read-only, and a process that may not
+// write the file reads the counter all the same.
 std::uint32_t GCVarnelShareDBHandler::GetNewID(std::uint16_t nIDKind, std::int32_t lNumber, std::int32_t* plID) {
     char tableName[varnel::kTableNameSize] = {};
     GetTableName(varnel::kTableIDMaster, tableName);
     const std::string sql = varnel::records::SelectAllFromTable(tableName);
+    const bool readOnly = lNumber == 0;
 
     ScopeExit closeAll([this] { CloseSession(0); });
-    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    std::uint32_t status =
+        readOnly ? OpenSession(1, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionReadOnly)
+                 : OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
     if (status != 0) return status;
 
     try {
@@ -43,7 +48,7 @@ std::uint32_t GCVarnelShareDBHandler::GetNewID(std::uint16_t nIDKind, std::int32
             if (!GetFieldData(varnel::kTableIDMaster, idName, &counter, &position)) return 1;
 
             status = GetDataFromField(varnel::kTableIDMaster, counter.eFieldID, plID, m_pRecordset);
-            if (status != 0) return status;
+            if (status != 0 || readOnly) return status;
 
             const std::int64_t next = static_cast<std::int64_t>(*plID) + lNumber;
             if (next > std::numeric_limits<std::int32_t>::max() || next < std::numeric_limits<std::int32_t>::min())

@@ -127,11 +127,12 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     const auto backupInto = [&](dao::Connection& target) {
         auto copy = dao::Connection::OpenSource(temp.path());
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
-        if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target.handle()), to);
+        if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
         const int stepped = sqlite3_backup_step(backup, -1);
+        const int systemError = sqlite3_system_errno(target.handle());
         const int finished = sqlite3_backup_finish(backup);
-        if (stepped != SQLITE_DONE) dao::ThrowSqlite(stepped, to);
-        if (finished != SQLITE_OK) dao::ThrowSqlite(finished, to);
+        if (stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(stepped, systemError, to);
+        if (finished != SQLITE_OK) dao::ThrowSqliteOn(target.handle(), finished, to);
     };
     for (bool retried = false;; retried = true) {
         if (auto target = dao::Connection::TryOpenOurs(to)) {
@@ -153,7 +154,8 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
             return;
         }
         // A file of that name that is not a database of ours is replaced, as
-        // deleting it first would.
+        // deleting it first would; the new file keeps its mode and group.
+        temp.TakeModeAndGroupOf(to);
         dao::files::MoveReplace(temp.path(), to);
         temp.Keep();
         return;

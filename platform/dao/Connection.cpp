@@ -13,6 +13,7 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "FileSystemKind.h"
 #include "RecordsetImpl.h"
 #include "Settings.h"
 #include "VarnelDao/CDaoException.h"
@@ -46,7 +47,7 @@ std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool re
     const int mode = strict ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
     auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
-    if (rc != SQLITE_OK) ThrowSqlite(rc, path);
+    if (rc != SQLITE_OK) ThrowSqliteOn(db, rc, path);
     pool::NoteFreshOpen();
     sqlite3_extended_result_codes(db, 1);
     // Set before the first read: even checking the file's marks waits for a
@@ -58,7 +59,7 @@ std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool re
 void Connection::ApplySettings(Access access) {
     const Settings& settings = m_settings;
     if (access == Access::Write && !readOnly()) {
-        Statement mode(handle(), settings.journalModeSql);
+        Statement mode(handle(), settings.JournalModeSqlFor(files::IsOnNetworkFileSystem(m_path)));
         mode.Run();
     } else if (access == Access::Read || access == Access::Inspect) {
         Exec("PRAGMA query_only=1");
@@ -317,7 +318,7 @@ bool Connection::readOnly() const noexcept {
 
 void Connection::Exec(const char* sql) {
     const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) ThrowSqlite(rc);
+    if (rc != SQLITE_OK) ThrowSqliteOn(handle(), rc);
 }
 
 Statement& Connection::Cached(const std::string& sql) {
@@ -386,8 +387,9 @@ void Connection::EndWrite() {
     if (sqlite3_get_autocommit(handle()) != 0) return;
     const int rc = sqlite3_exec(handle(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+        const int systemError = sqlite3_system_errno(handle());
         sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        ThrowSqlite(rc);
+        ThrowSqliteWithErrno(rc, systemError);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 
 #include "ErrorMap.h"
 #include "VarnelDao/JetError.h"
@@ -26,8 +28,29 @@ bool IsFolder(const std::string& path) noexcept {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Throws `code` when the folder of `path` cannot be reached for want of
+// permission (a folder above it that may not be searched), which would
+// otherwise read as a missing folder.
+void RequireReachableFolder(const std::string& path, std::int32_t code) {
+    struct stat st {};
+    if (::stat(FolderOf(path).c_str(), &st) != 0 && IsPermissionErrno(errno)) ThrowJetError(code, path);
+}
+
+// A name of the shape ".<name>-XXXXXX", six characters of mkstemp's
+// alphabet in place of the Xs.
+std::string RandomTempName(const std::string& prefix) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    return name;
+}
+
 void SyncFolder(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder its users may write but not list (mode 0730, say) cannot be
+    // opened to sync it; the rename is done all the same, so that is no failure.
+    if (fd < 0 && IsPermissionErrno(errno)) return;
     if (fd < 0) ThrowErrno(errno, path);
     const int rc = ::fsync(fd);
     const int error = errno;
@@ -42,7 +65,7 @@ void SyncFolder(const std::string& path) {
 // older than kStaleTempAge. Only names of exactly that pattern are touched;
 // every error just leaves the file.
 void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
-    constexpr std::size_t kSuffix = 6;  // mkostemp's XXXXXX
+    constexpr std::size_t kSuffix = 6;  // RandomTempName's six characters
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     const auto now = std::chrono::system_clock::now();
@@ -64,16 +87,18 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noex
 }  // namespace
 
 void RequireExistingFile(const std::string& path) {
+    if (!path.empty()) RequireReachableFolder(path, jet::kCannotOpen);
     if (path.empty() || !IsFolder(FolderOf(path))) ThrowJetError(jet::kInvalidPath, path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) ThrowJetError(jet::kFileNotFound, path);
-        ThrowErrno(errno, path);
+        ThrowOpenErrno(errno, path);
     }
     if (S_ISDIR(st.st_mode)) ThrowJetError(jet::kInvalidPath, path);
 }
 
 void RequireNewFile(const std::string& path) {
+    if (!path.empty()) RequireReachableFolder(path, jet::kReadOnly);
     if (path.empty() || !IsFolder(FolderOf(path)) || path.back() == '/') ThrowJetError(jet::kInvalidPath, path);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) ThrowJetError(jet::kDatabaseExists, path);
@@ -113,12 +138,33 @@ TempFile::TempFile(const std::string& beside) {
     const std::string prefix = "." + std::filesystem::path(beside).filename().string() + "-";
     const std::string folder = FolderOf(beside);
     RemoveStaleTemps(folder, prefix);
-    std::string pattern = folder + "/" + prefix + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno == ENOENT ? ENOTDIR : errno, beside);
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    m_lock = fd;
-    m_path = pattern;
+    // Made as open(2) makes any new file, so that it has the mode (0666 less
+    // the umask, or the folder's default ACL) and group (a setgid folder's)
+    // of a file made there, already before it is moved to its final name.
+    for (int attempt = 0;; ++attempt) {
+        std::string path = folder + "/" + RandomTempName(prefix);
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < kTempAttempts) continue;
+            ThrowErrno(errno == ENOENT ? ENOTDIR : errno, beside);
+        }
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        m_lock = fd;
+        m_path = std::move(path);
+        return;
+    }
+}
+
+void TempFile::TakeModeAndGroupOf(const std::string& replaced) noexcept {
+    struct stat st {};
+    if (m_lock < 0 || ::stat(replaced.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Either may be refused (a group the process is not a member of): the
+    // new file then keeps what its folder gave it. The group goes first, as
+    // a change of group may clear mode bits.
+    const bool groupTaken = ::fchown(m_lock, static_cast<uid_t>(-1), st.st_gid) == 0;
+    const bool modeTaken = ::fchmod(m_lock, st.st_mode & 0777) == 0;
+    static_cast<void>(groupTaken);
+    static_cast<void>(modeTaken);
 }
 
 TempFile::~TempFile() {

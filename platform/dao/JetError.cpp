@@ -32,6 +32,9 @@ constexpr Message kMessages[] = {
     {jet::kInvalidPath,
      "'|' is not a valid path. Make sure that the path name is spelled correctly and that you are "
      "connected to the server on which the file resides."},
+    {jet::kCannotOpen,
+     "The database engine cannot open the file '|'. It is already opened exclusively by another user, or "
+     "you need permission to view its data."},
     {jet::kCorrupt,
      "Cannot open database '|'. It may not be a database that your application recognizes, or the "
      "file may be corrupt."},
@@ -90,6 +93,14 @@ void ThrowJetError(std::int32_t code, const std::string& detail) {
 }
 
 std::int32_t JetCodeForSqlite(int rc) noexcept {
+    switch (rc) {
+    // A crashed writer's journal (or log) that a process which may not write
+    // the file cannot roll back: the file cannot be read as it stands.
+    case SQLITE_READONLY_ROLLBACK:
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_CANTINIT: return jet::kCannotOpen;
+    default: break;
+    }
     switch (rc & 0xff) {
     case SQLITE_BUSY: return jet::kTableLocked;
     case SQLITE_LOCKED: return jet::kLockedByOther;
@@ -102,9 +113,9 @@ std::int32_t JetCodeForSqlite(int rc) noexcept {
     case SQLITE_MISMATCH: return jet::kTypeMismatch;
     case SQLITE_TOOBIG: return jet::kFieldTooSmall;
     case SQLITE_RANGE: return jet::kItemNotFound;
+    case SQLITE_PERM: return jet::kCannotOpen;
     case SQLITE_IOERR:
     case SQLITE_PROTOCOL:
-    case SQLITE_PERM:
     case SQLITE_AUTH:
     default: return jet::kDiskOrNetworkError;
     }
@@ -126,6 +137,16 @@ std::int32_t JetCodeForErrno(int error) noexcept {
     }
 }
 
+std::int32_t JetCodeForSqlite(int rc, int systemError) noexcept {
+    // SQLite says only that it could not open (or create) a file; the
+    // system's cause tells a permission failure from a fault.
+    if ((rc & 0xff) == SQLITE_CANTOPEN && IsPermissionErrno(systemError)) return jet::kCannotOpen;
+    if ((rc & 0xff) == SQLITE_IOERR && IsPermissionErrno(systemError)) return jet::kReadOnly;
+    return JetCodeForSqlite(rc);
+}
+
+bool IsPermissionErrno(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
+
 void ThrowSqlite(int rc, const std::string& detail) {
     if ((rc & 0xff) == SQLITE_NOMEM) throw std::bad_alloc();
     ThrowJetError(JetCodeForSqlite(rc), detail);
@@ -134,6 +155,20 @@ void ThrowSqlite(int rc, const std::string& detail) {
 void ThrowErrno(int error, const std::string& detail) {
     if (error == ENOMEM) throw std::bad_alloc();
     ThrowJetError(JetCodeForErrno(error), detail);
+}
+
+void ThrowSqliteWithErrno(int rc, int systemError, const std::string& detail) {
+    if ((rc & 0xff) == SQLITE_NOMEM) throw std::bad_alloc();
+    ThrowJetError(JetCodeForSqlite(rc, systemError), detail);
+}
+
+void ThrowSqliteOn(sqlite3* db, int rc, const std::string& detail) {
+    ThrowSqliteWithErrno(rc, db != nullptr ? sqlite3_system_errno(db) : 0, detail);
+}
+
+void ThrowOpenErrno(int error, const std::string& detail) {
+    if (IsPermissionErrno(error)) ThrowJetError(jet::kCannotOpen, detail);
+    ThrowErrno(error, detail);
 }
 
 }  // namespace dao

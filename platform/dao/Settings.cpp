@@ -66,6 +66,12 @@ int CopyFormatFromEnvironment() {
     return value != nullptr && strcasecmp(value, kCopyFormatJet3) == 0 ? kVersion30 : 0;
 }
 
+const char* Settings::JournalModeSqlFor(bool networkFileSystem) const noexcept {
+    constexpr const char* kWal = kJournalModes[3].sql;
+    if (networkFileSystem && std::strcmp(journalModeSql, kWal) == 0) return kJournalModes[0].sql;
+    return journalModeSql;
+}
+
 bool Settings::SameSetup(const Settings& other) const noexcept {
     return busyTimeoutMs == other.busyTimeoutMs && std::strcmp(journalModeSql, other.journalModeSql) == 0 &&
            std::strcmp(synchronousSql, other.synchronousSql) == 0;

@@ -11,6 +11,11 @@ struct Settings {
     const char* synchronousSql;  // default "PRAGMA synchronous=FULL"
     bool pool;                   // keep idle connections for reuse; default on
 
+    // The journal mode for a file on a network file system or not: WAL needs
+    // shared memory between all the processes that use the file, which only
+    // one machine's have, so there the rollback journal (DELETE) is kept.
+    const char* JournalModeSqlFor(bool networkFileSystem) const noexcept;
+
     // True when a connection set up with `other` behaves as one set up now.
     bool SameSetup(const Settings& other) const noexcept;
 

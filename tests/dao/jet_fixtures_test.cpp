@@ -186,13 +186,15 @@ std::vector<std::vector<OurValue>> OurRows(dao::Connection& db, const std::strin
 }
 
 // Text as libmdb prints it: cut at the first NUL (it hands out C strings),
-// and, for Jet 3.0 files of code page 1252, '?' for the five bytes that code
-// page leaves undefined (which the engine keeps, as U+0081 and so on).
-std::string AsLibmdbPrints(std::string text, bool western) {
+// and, for Jet 3.0 files, '?' for each byte that the file's code page leaves
+// undefined (which the engine keeps as the C1 control of its value, U+0080
+// to U+009F; the defined bytes of that range are other characters).
+std::string AsLibmdbPrints(std::string text, bool jet3) {
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    if (western) {
-        for (const char* undefined : {"\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x9D"}) {
-            for (std::size_t at; (at = text.find(undefined)) != std::string::npos;) text.replace(at, 2, "?");
+    if (jet3) {
+        for (std::size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos; ++at) {
+            const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+            if (next >= 0x80 && next <= 0x9F) text.replace(at, 2, "?");
         }
     }
     return text;
@@ -214,7 +216,7 @@ bool SameNumber(const std::string& ours, const std::string& theirs, double relat
 // 16 significant digits of a Double and 8 of a Single (the engine keeps the
 // shortest exact text; jet_values_test checks those and the early dates).
 ::testing::AssertionResult SameValue(const dao::sql::ColumnInfo& c, const OurValue& ours, const Field& theirs,
-                                     bool western) {
+                                     bool jet3) {
     if (theirs.IsNull()) {
         if (ours.null || ours.text.empty()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "Null expected, got '" << ours.text << "'";
@@ -223,7 +225,7 @@ bool SameNumber(const std::string& ours, const std::string& theirs, double relat
     bool same = false;
     switch (c.jetType) {
     case dao::kTypeText:
-    case dao::kTypeMemo: same = AsLibmdbPrints(ours.text, western) == theirs.text; break;
+    case dao::kTypeMemo: same = AsLibmdbPrints(ours.text, jet3) == theirs.text; break;
     // With -b hex mdb-export prints a Replication ID as the hex of its text,
     // which runs the last two groups together ({8-4-4-16}).
     case dao::kTypeGuid: same = dao::jetfile::HexText(LibmdbGuid(ours.text)) == theirs.text; break;
@@ -258,7 +260,7 @@ TEST_P(JetFixture, EveryTableImportsAsMdbtoolsShowsIt) {
     JET_REQUIRE_MDBTOOLS();
     const std::string file = GetParam();
     auto db = ImportJetFile(file, true);
-    const bool western = db->locale().find(";CP=1252;") != std::string::npos && db->version() == dao::kVersion30;
+    const bool jet3 = db->version() == dao::kVersion30;
 
     const auto listed = jettest::Output("mdb-tables -1 " + jettest::Quoted(file));
     ASSERT_TRUE(listed);
@@ -287,7 +289,7 @@ TEST_P(JetFixture, EveryTableImportsAsMdbtoolsShowsIt) {
         for (std::size_t r = 0; r < ours.size(); ++r) {
             ASSERT_EQ(ours[r].size(), (*theirs)[r].size()) << "row " << r;
             for (std::size_t i = 0; i < ours[r].size(); ++i) {
-                EXPECT_TRUE(SameValue(info->columns[i], ours[r][i], (*theirs)[r][i], western))
+                EXPECT_TRUE(SameValue(info->columns[i], ours[r][i], (*theirs)[r][i], jet3))
                     << "row " << r << ", column " << info->columns[i].name;
             }
         }

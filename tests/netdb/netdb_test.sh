@@ -641,5 +641,126 @@ case_messages() {
     expect_err_has "netdb: $PROJECT/NetworkInformation.mdb: GetHostStation failed with status 3078" host after a forced upload
 }
 
+# run_as UID GID GROUPS UMASK ARGS...: runs the tool as another user (numeric
+# ids, no account needed) with that umask; sets RC, OUT, ERR as run does.
+run_as() {
+    local uid=$1 gid=$2 groups=$3 mask=$4
+    shift 4
+    local group_args=(--clear-groups)
+    [ -n "$groups" ] && group_args=(--groups "$groups")
+    setpriv --reuid="$uid" --regid="$gid" "${group_args[@]}" sh -c 'umask "$1"; shift; exec "$@"' sh "$mask" \
+        "$NETDB" "$@" >"$WORK/out" 2>"$WORK/err"
+    RC=$?
+    OUT=$(<"$WORK/out")
+    ERR=$(<"$WORK/err")
+}
+
+# mode_group FILE: "MODE GID", e.g. "664 61000".
+mode_group() { stat -c '%a %g' "$1"; }
+
+# Other users of one folder (CI runs as root, which no permission binds): a
+# reader who may not write, the messages of permission failures, a killed
+# writer's journal, and two members of a group sharing a setgid folder.
+case_shared() {
+    if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+        echo "SKIP: other users are taken as numeric ids with setpriv, which needs root" >&2
+        exit 77
+    fi
+    chmod 755 "$WORK"
+    # The other users may not reach the build or source tree: they run copies.
+    mkdir "$WORK/bin"
+    cp "$NETDB" "$VARNEL_NETDB_LIBRARY" "$SMALL" "$WORK/bin/"
+    local host_library
+    host_library=$(ldd "$NETDB" | awk '/libVarnelHost/ { print $3 }')
+    [ -n "$host_library" ] && cp "$host_library" "$WORK/bin/"
+    chmod -R a+rX "$WORK/bin"
+    local NETDB="$WORK/bin/netdb" SMALL="$WORK/bin/$(basename "$SMALL")"
+    export VARNEL_NETDB_LIBRARY="$WORK/bin/$(basename "$VARNEL_NETDB_LIBRARY")" LD_LIBRARY_PATH="$WORK/bin"
+    local stranger=(61003 61013 "" 022)
+    small_project ro
+    local dir=$PROJECT db="$PROJECT/NetworkInformation.mdb"
+    chmod 755 "$dir"
+    chmod 644 "$db"
+    run export "$dir"
+    local exported=$OUT
+
+    # Every reading command, counters included, on a folder it may only read.
+    local reads=("tables $dir" "show $dir Station" "show $dir IDMaster" "host $dir" "newid $dir unit"
+                 "relay $dir 2" "clones $dir 3" "cclink $dir units 1" "cclink $dir total 2"
+                 "cclink $dir stations 2" "zenring $dir units 1" "zenring $dir total 1"
+                 "zenring $dir stations 1" "graph $dir" "exists $dir" "check $dir")
+    local args
+    for args in "${reads[@]}"; do
+        # shellcheck disable=SC2086
+        run_as "${stranger[@]}" $args
+        expect_rc 0 "$args (read-only)"
+    done
+    run_as "${stranger[@]}" export "$dir"
+    expect_rc 0 export read-only
+    [ "$OUT" == "$exported" ] || fail "export by another user differs"
+    mkdir "$WORK/mine" && chown 61003:61013 "$WORK/mine"
+    run_as "${stranger[@]}" download "$dir" "$WORK/mine"
+    expect_rc 0 download from a read-only folder
+    [ "$(mode_group "$WORK/mine/NetworkInformation.mdb")" == "644 61013" ] ||
+        fail "copy: $(mode_group "$WORK/mine/NetworkInformation.mdb")"
+
+    # Permission failures name the file and the cause.
+    run_as "${stranger[@]}" host "$dir" 2
+    expect_rc 1 write on a read-only file
+    expect_err_has "ChangeHostStation failed with status 3027" write on a read-only file
+    expect_err_has "; $db: permission denied" write on a read-only file
+    chmod 600 "$db"
+    run_as "${stranger[@]}" show "$dir" Host
+    expect_rc 1 unreadable file
+    expect_err_has "GetHostStation failed with status 3051" unreadable file
+    expect_err_has "; $db: permission denied" unreadable file
+    chmod 644 "$db"
+    chmod 700 "$dir"
+    run_as "${stranger[@]}" tables "$dir"
+    expect_rc 1 folder that may not be searched
+    expect_err_has "netdb: $dir: permission denied" folder that may not be searched
+    chmod 755 "$dir"
+
+    # A writer killed in mid-transaction: the reader is refused and writes nothing.
+    mkfifo "$WORK/feed"
+    sqlite3 "$db" <"$WORK/feed" >"$WORK/writer" &
+    local writer=$!
+    exec 3>"$WORK/feed"
+    echo "PRAGMA cache_size=2; BEGIN; DELETE FROM [Unit]; UPDATE [Station] SET [Cpu Series] = 9; SELECT 'changed';" >&3
+    for _ in $(seq 200); do grep -q changed "$WORK/writer" && break; sleep 0.05; done
+    kill -9 "$writer"
+    wait "$writer" 2>/dev/null
+    exec 3>&-
+    [ -s "$db-journal" ] || fail "the killed writer left no journal"
+    local before
+    before=$(cat "$db" "$db-journal" | cksum)
+    run_as "${stranger[@]}" show "$dir" Unit
+    expect_rc 1 reader before a hot journal
+    expect_err_has "failed with status 3051" reader before a hot journal
+    expect_err_has "$db-journal: an interrupted write's journal waits to be rolled back by a user who may write $dir" \
+        reader before a hot journal
+    [ "$(cat "$db" "$db-journal" | cksum)" == "$before" ] || fail "the reader changed the file or its journal"
+    run export "$dir"
+    [ "$OUT" == "$exported" ] || fail "the writer's rollback lost rows"
+    [ -e "$db-journal" ] && fail "the journal is still there after a writer's open"
+
+    # A setgid folder of group 61000 shared by two members whose own groups differ.
+    local alice=(61001 61011 61000 002) bob=(61002 61012 61000 002) group="$WORK/group"
+    mkdir "$group" && chown 0:61000 "$group" && chmod 2770 "$group"
+    run_as "${alice[@]}" create "$group"
+    expect_rc 0 create in a group folder
+    [ "$(mode_group "$group/NetworkInformation.mdb")" == "664 61000" ] ||
+        fail "made: $(mode_group "$group/NetworkInformation.mdb")"
+    run_as "${bob[@]}" import "$group" "$SMALL"
+    expect_rc 0 the other member imports
+    run_as "${bob[@]}" rebuild "$group"
+    expect_rc 0 the other member rebuilds
+    run_as "${alice[@]}" newid "$group" cpu 1
+    expect_rc 0 the first member draws an identifier
+    expect_out 5 "the counter the other member set"
+    [ "$(mode_group "$group/NetworkInformation.mdb")" == "664 61000" ] ||
+        fail "after use: $(mode_group "$group/NetworkInformation.mdb")"
+}
+
 "case_$CASE"
 exit $FAILED

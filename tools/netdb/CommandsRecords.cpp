@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "AccessCause.h"
 #include "Commands.h"
 #include "Engine.h"
 #include "Messages.h"
@@ -131,7 +132,11 @@ std::string FolderOf(const std::string& dirOrFile) {
 std::string ExistingDatabase(const std::string& dir) {
     const std::string file = DatabasePath(dir);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) throw ToolError(NoDatabaseMessage(dir));
+    if (!std::filesystem::exists(file, ec)) {
+        // A folder that may not be searched hides the file: say so.
+        if (const std::string cause = AccessCause({dir}, {}); !cause.empty()) throw ToolError(cause);
+        throw ToolError(NoDatabaseMessage(dir));
+    }
     return file;
 }
 

@@ -36,6 +36,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The statuses of a permission failure: the file cannot be opened for the
+// access asked; a write met a file or folder that may not be changed.
+constexpr std::uint32_t kStatusCannotOpen = 3051;
+constexpr std::uint32_t kStatusReadOnly = 3027;
+
 // The message for a status: the engine's Jet numbers, 1, or a generic text.
 std::string StatusMessage(std::uint32_t status);
 

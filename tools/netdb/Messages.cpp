@@ -15,7 +15,7 @@
 namespace netdb {
 namespace {
 
-constexpr std::array<std::pair<std::uint32_t, const char*>, 23> kMessages{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 24> kMessages{{
     {1, "Not found or not permitted (no copy in the folder, wrong or missing password, no such field)."},
     {3010, "Table already exists."},
     {3020, "Update or CancelUpdate without AddNew or Edit."},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 23> kMessages{{
     {3043, "Disk or network error."},
     {3044, "Not a valid path."},
     {3049, "Cannot open database: not a database file, or the file is corrupt."},
+    {3051, "Cannot open the file: it is opened exclusively by another user, or permission to read it is lacking."},
     {3061, "Too few parameters (an unknown column)."},
     {3075, "Syntax error in query expression."},
     {3078, "Cannot find the input table or query."},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AccessCause.h"
 #include "Commands.h"
 #include "Completion.h"
 #include "Graph.h"
@@ -367,7 +368,17 @@ int Run(int argc, char** argv) {
             if (c.app->parsed()) active = &c;
         if (!active) throw CLI::RequiredError("a command");
         try {
-            return active->run();
+            try {
+                return active->run();
+            } catch (const StatusError& e) {
+                // A permission status names neither file nor cause: find them.
+                if ((e.status() != kStatusCannotOpen && e.status() != kStatusReadOnly) || !e.detail().empty()) throw;
+                const std::string name = active->app->get_name();
+                const std::vector<std::string> reads = name == "check" || name == "upload" ? std::vector{folder}
+                                                                                          : std::vector{dir};
+                const std::string writes = name == "download" ? folder : name == "check" ? std::string() : dir;
+                throw StatusError(e.operation(), e.status(), AccessCause(reads, writes));
+            }
         } catch (const UsageError&) {
             throw;
         } catch (...) {
