@@ -1,5 +1,5 @@
-// Where the Jet test files are: the folder VARNEL_JET_FIXTURES names (CTest
-// sets it from the CMake cache variable VARNEL_FIXTURES_DIR), else
+// Where the Jet test files are: the folder VARNEL_JET_FIXTURES names, else
+// the CMake cache variable VARNEL_FIXTURES_DIR compiled into the test, else
 // ../shared/fixtures beside the repository. The files are read in place,
 // never copied into the project.
 #pragma once
@@ -16,6 +16,9 @@ namespace jettest {
 
 inline std::string FixturesRoot() {
     if (const char* set = std::getenv("VARNEL_JET_FIXTURES"); set != nullptr && *set != '\0') return set;
+#ifdef VARNEL_FIXTURES_DIR
+    return VARNEL_FIXTURES_DIR;
+#endif
     return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "shared" / "fixtures").string();
 }
 
