@@ -46,8 +46,7 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
         // snapshot of the file.
         Connection::ReadScope scope(connection);
         if (Changeable()) {
-            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
-                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
+            m_translation = std::make_shared<const sql::Translation>(connection.Translate(m_jetSql));
             m_table = m_translation->table;
             m_added = ResultRows(m_table->columns.size());
             // Prepared now, so that Open reports what running it would.
@@ -116,9 +115,7 @@ void RecordsetImpl::LoadReadOnly() {
         m_rows = last->rows;
     } else {
         if (!m_translation) {
-            Connection& connection = *m_connection;
-            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
-                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
+            m_translation = std::make_shared<const sql::Translation>(m_connection->Translate(m_jetSql));
             m_table = m_translation->table;
         }
         m_rows = Run({});

@@ -54,11 +54,13 @@ Settings Settings::FromEnvironment() {
     }
     s.journalModeSql = Pick(kEnvJournalMode, kJournalModes, s.journalModeSql);
     s.synchronousSql = Pick(kEnvSynchronous, kSynchronous, s.synchronousSql);
-    if (const char* value = std::getenv(kEnvPool)) {
-        if (std::strcmp(value, "0") == 0) s.pool = false;
-        if (std::strcmp(value, "1") == 0) s.pool = true;
-    }
+    s.pool = PoolFromEnvironment();
     return s;
+}
+
+bool Settings::PoolFromEnvironment() {
+    const char* value = std::getenv(kEnvPool);
+    return value == nullptr || std::strcmp(value, "0") != 0;
 }
 
 bool Settings::SameSetup(const Settings& other) const noexcept {

@@ -79,6 +79,19 @@ struct Translation {
 // Names resolve case-insensitively; the output uses the names as created.
 // The row key is selected as rowid (as _rowid_ or oid if a column takes that
 // name; a table with columns named all three is refused with 3131).
-Translation Translate(std::string_view jetSql, const TableResolver& resolve);
+//
+// With `sources`, also says where each parameter's value came from, so that a
+// text of the same shape (TranslationCache.h) takes this translation with its
+// own literals.
+struct ParameterSource {
+    int literal = -1;     // the Integer or Text literal (0-based, in text order); -1: a constant
+    bool stored = false;  // an Integer compared with a Boolean column: StoredBooleanOperand of it
+};
+Translation Translate(std::string_view jetSql, const TableResolver& resolve,
+                      std::vector<ParameterSource>* sources = nullptr);
+
+// A number n compared with a stored Boolean b means (-b op n), written as
+// (b mirror(op) StoredBooleanOperand(n)).
+std::int64_t StoredBooleanOperand(std::int64_t n) noexcept;
 
 }  // namespace dao::sql
