@@ -218,6 +218,7 @@ void Connection::VerifyOurs() {
     if (schemaVersion != m_schemaVersion) {
         m_lastRun.reset();
         m_translations.Clear();
+        m_columnsRead.clear();
         m_tables.clear();
         m_statements.clear();
         m_schemaVersion = schemaVersion;
@@ -396,7 +397,26 @@ void Connection::BeginSnapshot() {
 
 void Connection::EndSnapshot() noexcept {
     if (m_snapshotDepth == 0 || --m_snapshotDepth > 0) return;
+    // Recordsets that read only some columns read the others now, while the
+    // file is still as they saw it.
+    for (RecordsetImpl* r : m_recordsets) r->ReadAllColumns();
     EndRead();
+}
+
+const std::vector<char>* Connection::ColumnsRead(const std::string& sql) const noexcept {
+    const auto it = m_columnsRead.find(sql);
+    return it != m_columnsRead.end() ? &it->second : nullptr;
+}
+
+void Connection::NoteColumnsRead(const std::string& sql, const std::vector<char>& columns) {
+    auto it = m_columnsRead.find(sql);
+    if (it == m_columnsRead.end()) {
+        // As many statements as the translations keep shapes.
+        if (m_columnsRead.size() >= sql::TranslationCache::kMaxShapes) m_columnsRead.clear();
+        m_columnsRead.emplace(sql, columns);
+        return;
+    }
+    for (std::size_t c = 0; c < columns.size() && c < it->second.size(); ++c) it->second[c] |= columns[c];
 }
 
 void Connection::EndRead() noexcept {

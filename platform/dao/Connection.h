@@ -180,6 +180,15 @@ public:
     // once (it only read: a failing commit rolls back, and nothing is lost).
     void EndRead() noexcept;
 
+    // True while a snapshot holds the connection's read transaction.
+    bool InSnapshot() const noexcept { return m_snapshotDepth > 0; }
+
+    // Which columns recordsets of a statement (translated SQL) read: learned
+    // from those that had rows, and only ever growing. nullptr while nothing
+    // is learned (read every column).
+    const std::vector<char>* ColumnsRead(const std::string& sql) const noexcept;
+    void NoteColumnsRead(const std::string& sql, const std::vector<char>& columns);
+
     // Ends what its caller left on the connection (recordsets, snapshot,
     // the kept last run) before it is closed or kept for the next.
     void EndUse() noexcept;
@@ -193,6 +202,7 @@ public:
         std::string jetSql;
         std::shared_ptr<const sql::Translation> translation;
         std::shared_ptr<ResultRows> rows;  // never changed once kept
+        std::vector<int> slots;            // per table column, its place in the rows; -1 when not read
         RowsStamp stamp;
     };
     // The last run when it was of `jetSql` at `stamp`; nullptr otherwise.
@@ -240,6 +250,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
     sql::TranslationCache m_translations;  // refer to m_tables: cleared with them
+    std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them
     std::string m_locale;
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent

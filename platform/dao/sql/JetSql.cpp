@@ -227,6 +227,8 @@ void Translator::WriteHead() {
     }
     sql += " FROM ";
     AppendQuotedName(sql, table->name);
+    m_result.rowid = m_rowid;
+    m_result.clauses = sql.size();
 }
 
 // name | qualifier.name, where the qualifier must be the FROM table: any
@@ -459,6 +461,19 @@ void Translator::ReadOrderBy() {
 }
 
 }  // namespace
+
+std::string SelectColumns(const Translation& translation, const std::vector<std::size_t>& columns) {
+    std::string sql = "SELECT ";
+    sql += translation.rowid;
+    for (std::size_t c : columns) {
+        sql += ", ";
+        AppendQuotedName(sql, translation.table->columns[c].name);
+    }
+    sql += " FROM ";
+    AppendQuotedName(sql, translation.table->name);
+    sql.append(translation.sql, translation.clauses);
+    return sql;
+}
 
 std::int64_t StoredBooleanOperand(std::int64_t n) noexcept { return -std::clamp<std::int64_t>(n, -2, 1); }
 

@@ -48,7 +48,14 @@ struct Translation {
     // table order, so column i of a row is result column i + 1.
     std::string sql;
     std::vector<Parameter> parameters;  // bound as ?1, ?2, ... in order
+    std::string_view rowid = "rowid";   // the name the row key is selected by
+    std::size_t clauses = 0;            // where in `sql` the text after the table's name starts
 };
+
+// The translation's statement selecting the row key and only the columns
+// (table positions, ascending) given: the same rows in the same order, and
+// the same parameters. Result column i + 1 is then columns[i].
+std::string SelectColumns(const Translation& translation, const std::vector<std::size_t>& columns);
 
 // Translates `jetSql`. Throws CDaoException carrying the Jet error number:
 //   3131  syntax error in FROM clause: the text does not start with
