@@ -397,6 +397,7 @@ void Connection::BeginSnapshot() {
 
 void Connection::EndSnapshot() noexcept {
     if (m_snapshotDepth == 0 || --m_snapshotDepth > 0) return;
+    m_snapshotDataVersion = -1;
     // Recordsets that read only some columns read the others now, while the
     // file is still as they saw it.
     for (RecordsetImpl* r : m_recordsets) r->ReadAllColumns();
@@ -440,11 +441,19 @@ void Connection::EndUse() noexcept {
 }
 
 RowsStamp Connection::ReadStamp() {
+    RowsStamp stamp;
+    stamp.changes = sqlite3_total_changes64(handle());
+    // Within a snapshot's read transaction no other connection commits: its
+    // first reading holds while that transaction is open.
+    const bool held = m_snapshotDepth > 0 && sqlite3_get_autocommit(handle()) == 0;
+    if (held && m_snapshotDataVersion >= 0) {
+        stamp.dataVersion = m_snapshotDataVersion;
+        return stamp;
+    }
     Statement& st = Cached("PRAGMA data_version");
     StatementReset reset(st);
-    RowsStamp stamp;
     if (st.Step()) stamp.dataVersion = st.ColumnInteger(0);
-    stamp.changes = sqlite3_total_changes64(handle());
+    m_snapshotDataVersion = held ? stamp.dataVersion : -1;
     return stamp;
 }
 

@@ -256,6 +256,7 @@ private:
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
     int m_writeDepth = 0;
     int m_snapshotDepth = 0;
+    std::int64_t m_snapshotDataVersion = -1;  // data_version within the snapshot, once read
     RowsStamp m_verifiedStamp;  // the file as VerifyOurs last found it
     std::optional<LastRun> m_lastRun;
     std::optional<KeptFile> m_keptFile;

@@ -105,14 +105,19 @@ std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::string& sql, std::size
     StatementReset reset(st);
     BindParameters(st, m_translation->parameters);
     auto rows = std::make_shared<ResultRows>(columns);
+    // Only a changeable recordset addresses its rows by key.
+    const bool keys = Changeable();
     while (st.Step()) {
-        const std::int64_t rowid = st.ColumnInteger(0);
+        const std::int64_t rowid = keys ? st.ColumnInteger(0) : 0;
         if (!skip.empty() && std::binary_search(skip.begin(), skip.end(), rowid)) continue;
         rows->BeginRow(rowid);
         for (int i = 1; i <= static_cast<int>(columns); ++i) {
-            switch (st.ColumnType(i)) {
+            // One call of the column interface per value; the value itself
+            // answers the rest.
+            sqlite3_value* value = sqlite3_column_value(st.get(), i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL: rows->AddNull(); break;
-            case SQLITE_INTEGER: rows->AddInteger(st.ColumnInteger(i)); break;
+            case SQLITE_INTEGER: rows->AddInteger(sqlite3_value_int64(value)); break;
             default: rows->AddText(st.ColumnText(i)); break;  // text, and the text form of reals and blobs
             }
         }

@@ -78,7 +78,7 @@ private:
     bool Changeable() const noexcept { return !m_snapshot && !m_readOnly; }
     // Runs `sql` (the translation's statement, or one selecting fewer
     // columns) into new rows of `columns` values, leaving out `skip` (rowids,
-    // ascending).
+    // ascending). Rows of a read-only recordset carry no key (0).
     std::shared_ptr<ResultRows> Run(const std::string& sql, std::size_t columns,
                                     const std::vector<std::int64_t>& skip) const;
     // The same with every column, each at its table position.
