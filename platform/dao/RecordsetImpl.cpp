@@ -415,6 +415,18 @@ COleVariant RecordsetImpl::GetFieldValue(int index) {
     return ToVariant(m_table->columns[i], m_rows->At(row, static_cast<std::size_t>(m_slots[i])));
 }
 
+bool RecordsetImpl::NumberAt(int index, std::int32_t& number) noexcept {
+    if (m_connection == nullptr || m_mode != Mode::None || !m_loaded || index < 0 ||
+        static_cast<std::size_t>(index) >= m_slots.size() || m_position >= m_rows->size() || Deleted(m_position))
+        return false;
+    const auto i = static_cast<std::size_t>(index);
+    if (m_slots[i] < 0) return false;
+    const ValueView value = m_rows->At(m_position, static_cast<std::size_t>(m_slots[i]));
+    if (value.kind != Value::Kind::Integer || !ToNumber(m_table->columns[i], value.integer, number)) return false;
+    m_read[i] = 1;
+    return true;
+}
+
 void RecordsetImpl::SetFieldValue(int index, const COleVariant& value) {
     RequireChangeable();
     if (m_mode == Mode::None) ThrowJetError(jet::kUpdateWithoutAddNew);

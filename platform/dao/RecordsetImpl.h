@@ -70,6 +70,9 @@ public:
 
     std::int16_t FieldCount() const;
     COleVariant GetFieldValue(int index);
+    // GetFieldValue's number for a current row's integer value that converts
+    // without error; false, reading nothing, in every other case.
+    bool NumberAt(int index, std::int32_t& number) noexcept;
     void SetFieldValue(int index, const COleVariant& value);
 
 private:
