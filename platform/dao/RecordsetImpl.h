@@ -10,7 +10,11 @@
 //   reads them at Open, in one read transaction; Requery reads them again
 //   unless the file is unchanged since (RowsStamp), and an Open of the very
 //   statement the connection ran last, on an unchanged file, takes that
-//   run's rows instead of running it again;
+//   run's rows instead of running it again; within a snapshot, its rows
+//   hold only the columns that recordsets of its statement read before
+//   (every column until one with rows has closed), and the others are read,
+//   all together and from the same read transaction, at the first read of
+//   one of them or before the snapshot ends;
 // - a changeable dynaset holds the write lock from Open, so no other
 //   connection can change what it selects: it reads its rows at their first
 //   use (a move, a test of the position, a field read, Edit or Delete), or
