@@ -314,11 +314,11 @@ void Connection::Exec(const char* sql) {
     if (rc != SQLITE_OK) ThrowSqlite(rc);
 }
 
-Statement& Connection::Cached(const std::string& sql) {
+Statement& Connection::Cached(std::string_view sql) {
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         auto statement = std::make_unique<Statement>(handle(), sql, true);
-        it = m_statements.emplace(sql, std::move(statement)).first;
+        it = m_statements.emplace(std::string(sql), std::move(statement)).first;
     }
     return *it->second;
 }

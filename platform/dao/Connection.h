@@ -128,7 +128,7 @@ public:
 
     // A statement prepared once per connection and reused; callers reset it
     // (StatementReset) once done with it.
-    Statement& Cached(const std::string& sql);
+    Statement& Cached(std::string_view sql);
 
     // The table of that name (case-insensitive), read from the file once and
     // kept; nullptr when there is none or when the name is reserved (the
@@ -247,7 +247,12 @@ private:
     pid_t m_owner;            // the process that opened it
     Settings m_settings;
     std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
-    std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
+    // Looked up by any string type without making a std::string.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
     sql::TranslationCache m_translations;  // refer to m_tables: cleared with them
     std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them

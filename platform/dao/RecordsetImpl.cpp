@@ -14,6 +14,8 @@ namespace dao {
 namespace {
 
 constexpr int kKnownOptions = kReadOnly | kInconsistent | kSeeChanges;
+// Rows a run makes room for at once: a lookup's rows fit without regrowing.
+constexpr std::size_t kRowsReserved = 8;
 
 void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters) {
     int index = 1;
@@ -105,6 +107,7 @@ std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::string& sql, std::size
     StatementReset reset(st);
     BindParameters(st, m_translation->parameters);
     auto rows = std::make_shared<ResultRows>(columns);
+    rows->Reserve(kRowsReserved);
     // Only a changeable recordset addresses its rows by key.
     const bool keys = Changeable();
     while (st.Step()) {
