@@ -8,7 +8,8 @@
 namespace bench::cases {
 
 constexpr const char* kOurs = "ours";
-constexpr const char* kSqlite = "sqlite";
+constexpr const char* kSqlite = "sqlite";  // the baseline, a new connection per call
+constexpr const char* kKept = "kept";      // the baseline on one connection kept with its statements
 
 constexpr const char* kUnitsOfCpu = "units_of_cpu";        // GetShareDBData, the units of one CPU
 constexpr const char* kUnitById = "unit_by_id";            // GetShareDBData, one unit by its identifier
@@ -23,12 +24,13 @@ constexpr const char* kZenringStations = "zenring_stations";  // GetStationOfZen
 constexpr const char* kRemodel = "remodel";                // RemodelDataBase
 constexpr const char* kDownload = "download";              // DownLoadDataBase
 
-// Reads: within 1.5 times the baseline.
+// Reads: within 1.5 times the per-call baseline and 2 times the kept one.
 constexpr double kReadLimit = 1.5;
+constexpr double kKeptReadLimit = 2.0;
 constexpr std::array<std::string_view, 7> kReads = {kUnitsOfCpu,     kUnitById,       kAllIds,          kRelayCpus,
                                                     kCloneCpus,      kCCLinkStations, kZenringStations};
-// The bulk write and GetNewID: within 2 times.
-constexpr double kWriteLimit = 2.0;
+// The bulk write and GetNewID: within 1.5 times the per-call baseline.
+constexpr double kWriteLimit = 1.5;
 constexpr std::array<std::string_view, 2> kWrites = {kSetUnits, kNewId};
 // Lookups by identifier: about flat from 64 to 4096 CPUs, at most
 // logarithmic (log 4096 / log 64 = 2).

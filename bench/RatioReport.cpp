@@ -19,7 +19,7 @@ bool ParseName(const std::string& name, std::string& side, std::string& label, i
     } catch (...) {
         return false;
     }
-    return side == cases::kOurs || side == cases::kSqlite;
+    return side == cases::kOurs || side == cases::kSqlite || side == cases::kKept;
 }
 
 double ToMicroseconds(double value, benchmark::TimeUnit unit) {
@@ -65,7 +65,7 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
         if (m_cases.find(label) == m_cases.end()) m_order.push_back(label);
         Figures& f = m_cases[label][cpus];
         const double micros = ToMicroseconds(run.GetAdjustedRealTime(), run.time_unit);
-        (side == cases::kOurs ? f.ours : f.sqlite) = micros;
+        (side == cases::kOurs ? f.ours : side == cases::kSqlite ? f.sqlite : f.kept) = micros;
         if (auto it = run.counters.find("work"); it != run.counters.end()) f.work = it->second.value;
     }
 }
@@ -79,14 +79,25 @@ void RatioReport::Finalize() {
 
 void RatioReport::PrintRatios() const {
     std::ostream& out = GetOutputStream();
-    Print(out, "\n%-18s %6s %14s %14s %8s\n", "case", "cpus", "ours (us)", "sqlite (us)", "ratio");
+    Print(out, "\n%-18s %6s %12s %12s %12s %8s %8s\n", "case", "cpus", "ours (us)", "sqlite (us)", "kept (us)",
+          "ratio", "to kept");
+    // A time and our ratio to it, or dashes when the run has no such baseline.
+    auto column = [](double ours, double base, char* time, char* ratio) {
+        if (base > 0) {
+            std::snprintf(time, 16, "%.1f", base);
+            std::snprintf(ratio, 16, "%.2f", ours / base);
+        } else {
+            std::snprintf(time, 16, "-");
+            std::snprintf(ratio, 16, "-");
+        }
+    };
     for (const std::string& label : m_order) {
         for (const auto& [cpus, f] : m_cases.at(label)) {
-            if (f.sqlite > 0)
-                Print(out, "%-18s %6d %14.1f %14.1f %8.2f\n", label.c_str(), cpus, f.ours, f.sqlite,
-                             f.ours / f.sqlite);
-            else
-                Print(out, "%-18s %6d %14.1f %14s %8s\n", label.c_str(), cpus, f.ours, "-", "-");
+            char sqlite[16], sqliteRatio[16], kept[16], keptRatio[16];
+            column(f.ours, f.sqlite, sqlite, sqliteRatio);
+            column(f.ours, f.kept, kept, keptRatio);
+            Print(out, "%-18s %6d %12.1f %12s %12s %8s %8s\n", label.c_str(), cpus, f.ours, sqlite, kept,
+                  sqliteRatio, keptRatio);
         }
     }
 }
@@ -111,20 +122,25 @@ void RatioReport::PrintGrowth() const {
 void RatioReport::PrintGoals() const {
     std::ostream& out = GetOutputStream();
     Print(out, "\nGoals\n");
-    auto worstRatio = [this](const std::string& label) {
+    // The worst ratio over the sizes to the baseline `base` picks; 0 without it.
+    auto worstRatio = [this](const std::string& label, double Figures::*base) {
         double worst = 0;
         for (const auto& [cpus, f] : m_cases.at(label))
-            if (f.sqlite > 0) worst = std::max(worst, f.ours / f.sqlite);
+            if (f.*base > 0) worst = std::max(worst, f.ours / (f.*base));
         return worst;
     };
+    auto goal = [&out](const std::string& label, const char* against, double worst, double limit) {
+        if (worst <= 0) return;  // no such baseline in this run
+        Print(out, "  %s %-18s worst ratio to %-8s %.2f (limit %.1f)\n", Verdict(worst <= limit), label.c_str(),
+              against, worst, limit);
+    };
     for (const std::string& label : m_order) {
-        const bool read = In(cases::kReads, label);
-        if (!read && !In(cases::kWrites, label)) continue;
-        const double limit = read ? cases::kReadLimit : cases::kWriteLimit;
-        const double worst = worstRatio(label);
-        if (worst <= 0) continue;  // no baseline in this run
-        Print(out, "  %s %-18s worst ratio %.2f (limit %.1f)\n", Verdict(worst <= limit), label.c_str(), worst,
-                     limit);
+        if (In(cases::kReads, label)) {
+            goal(label, "per-call", worstRatio(label, &Figures::sqlite), cases::kReadLimit);
+            goal(label, "kept", worstRatio(label, &Figures::kept), cases::kKeptReadLimit);
+        } else if (In(cases::kWrites, label)) {
+            goal(label, "per-call", worstRatio(label, &Figures::sqlite), cases::kWriteLimit);
+        }
     }
     for (const std::string& label : m_order) {
         const auto& sizes = m_cases.at(label);

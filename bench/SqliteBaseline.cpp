@@ -22,29 +22,11 @@ constexpr int kBusyTimeoutMs = 5000;
     throw std::runtime_error(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-class Db {
-public:
-    Db(const std::string& file, bool write) {
-        const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) Fail(m_db, "open");
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    }
-    ~Db() { sqlite3_close_v2(m_db); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    sqlite3* get() const { return m_db; }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(m_db, sql);
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+}  // namespace
 
 class Stmt {
 public:
-    Stmt(Db& db, const std::string& sql) : m_db(db.get()) {
+    Stmt(sqlite3* db, const std::string& sql) : m_db(db) {
         if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) Fail(m_db, sql.c_str());
     }
     ~Stmt() { sqlite3_finalize(m_stmt); }
@@ -65,6 +47,7 @@ public:
         if (rc != SQLITE_DONE) Fail(m_db, "step");
         return false;
     }
+    void Reset() noexcept { sqlite3_reset(m_stmt); }
     std::int32_t Int(int column) const { return sqlite3_column_int(m_stmt, column); }
     std::int64_t Int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
     template <std::size_t N>
@@ -85,6 +68,49 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+Db::Db(const std::string& file, bool write) : m_file(file) {
+    const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close_v2(m_db);
+        throw std::runtime_error("open: " + message);
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
+Db::~Db() {
+    m_statements.clear();  // finalized before the close
+    sqlite3_close_v2(m_db);
+}
+
+void Db::Exec(const char* sql) {
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(m_db, sql);
+}
+
+Stmt& Db::Prepare(const std::string& sql) {
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) it = m_statements.emplace(sql, std::make_unique<Stmt>(m_db, sql)).first;
+    return *it->second;
+}
+
+void Db::ResetAll() noexcept {
+    for (auto& [sql, st] : m_statements) st->Reset();
+}
+
+namespace {
+
+// Resets the connection's statements when a call ends, however it ends.
+class CallScope {
+public:
+    explicit CallScope(Db& db) : m_db(db) {}
+    ~CallScope() { m_db.ResetAll(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    Db& m_db;
 };
 
 const char* const kUnitColumns =
@@ -168,10 +194,10 @@ void SyncFile(const std::string& path) {
 
 }  // namespace
 
-std::int32_t UnitsWhere(const std::string& file, const char* column, std::int32_t id, _STDBUNITINFO* units,
+std::int32_t UnitsWhere(Db& db, const char* column, std::int32_t id, _STDBUNITINFO* units,
                         std::int32_t capacity) {
-    Db db(file, false);
-    Stmt st(db, UnitsSql(std::string("\"") + column + "\" = ?1"));
+    CallScope call(db);
+    Stmt& st = db.Prepare(UnitsSql(std::string("\"") + column + "\" = ?1"));
     st.With(std::int64_t{id});
     std::int32_t rows = 0;
     for (; st.Step(); ++rows) {
@@ -180,12 +206,12 @@ std::int32_t UnitsWhere(const std::string& file, const char* column, std::int32_
     return rows;
 }
 
-void WriteUnits(const std::string& file, const _STDBUNITINFO* units, std::int32_t count) {
-    Db db(file, true);
+void WriteUnits(Db& db, const _STDBUNITINFO* units, std::int32_t count) {
+    CallScope call(db);
     db.Exec("BEGIN IMMEDIATE");
     {
-        Stmt st(db, std::string("INSERT INTO \"Unit\" (") + kUnitColumns +
-                        ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+        Stmt& st = db.Prepare(std::string("INSERT INTO \"Unit\" (") + kUnitColumns +
+                              ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
         for (std::int32_t i = 0; i < count; ++i) {
             const _STDBUNITINFO& u = units[i];
             st.With(std::int64_t{u.lUnitID}, std::int64_t{u.lCpuID}, std::int64_t{u.lLinkType},
@@ -200,16 +226,18 @@ void WriteUnits(const std::string& file, const _STDBUNITINFO* units, std::int32_
     db.Exec("COMMIT");
 }
 
-std::int32_t NewId(const std::string& file, const char* counter, std::int32_t number) {
-    Db db(file, true);
+std::int32_t NewId(Db& db, const char* counter, std::int32_t number) {
+    CallScope call(db);
     db.Exec("BEGIN IMMEDIATE");
     std::int32_t id = 0;
     {
-        Stmt read(db, std::string("SELECT rowid, \"") + counter + "\" FROM \"ID Master\" ORDER BY rowid LIMIT 1");
+        Stmt& read =
+            db.Prepare(std::string("SELECT rowid, \"") + counter + "\" FROM \"ID Master\" ORDER BY rowid LIMIT 1");
         if (!read.Step()) throw std::runtime_error("no ID Master row");
         const std::int64_t row = read.Int64(0);
         id = read.Int(1);
-        Stmt write(db, std::string("UPDATE \"ID Master\" SET \"") + counter + "\" = ?1 WHERE rowid = ?2");
+        Stmt& write =
+            db.Prepare(std::string("UPDATE \"ID Master\" SET \"") + counter + "\" = ?1 WHERE rowid = ?2");
         write.With(std::int64_t{id} + number, row);
         write.Step();
     }
@@ -217,10 +245,10 @@ std::int32_t NewId(const std::string& file, const char* counter, std::int32_t nu
     return id;
 }
 
-std::int32_t AllIds(const std::string& file, const char* table, const char* column, std::int32_t* ids,
+std::int32_t AllIds(Db& db, const char* table, const char* column, std::int32_t* ids,
                     std::int32_t capacity) {
-    Db db(file, false);
-    Stmt st(db, std::string("SELECT \"") + column + "\" FROM \"" + table + "\" ORDER BY rowid");
+    CallScope call(db);
+    Stmt& st = db.Prepare(std::string("SELECT \"") + column + "\" FROM \"" + table + "\" ORDER BY rowid");
     std::int32_t rows = 0;
     for (; st.Step(); ++rows) {
         if (ids != nullptr && rows < capacity) ids[rows] = st.Int(0);
@@ -228,20 +256,20 @@ std::int32_t AllIds(const std::string& file, const char* table, const char* colu
     return rows;
 }
 
-void ClearWhere(const std::string& file, const char* table, const char* column, std::int32_t id) {
-    Db db(file, true);
+void ClearWhere(Db& db, const char* table, const char* column, std::int32_t id) {
+    CallScope call(db);
     db.Exec("BEGIN IMMEDIATE");
     {
-        Stmt st(db, std::string("DELETE FROM \"") + table + "\" WHERE \"" + column + "\" = ?1");
+        Stmt& st = db.Prepare(std::string("DELETE FROM \"") + table + "\" WHERE \"" + column + "\" = ?1");
         st.With(std::int64_t{id});
         st.Step();
     }
     db.Exec("COMMIT");
 }
 
-std::int32_t RelayCpus(const std::string& file, std::int32_t unit, std::int32_t* cpus, std::int32_t capacity) {
-    Db db(file, false);
-    Stmt st(db, "SELECT \"CPU ID\" FROM \"Station\" WHERE \"Relay UNIT ID\" = ?1 ORDER BY rowid");
+std::int32_t RelayCpus(Db& db, std::int32_t unit, std::int32_t* cpus, std::int32_t capacity) {
+    CallScope call(db);
+    Stmt& st = db.Prepare("SELECT \"CPU ID\" FROM \"Station\" WHERE \"Relay UNIT ID\" = ?1 ORDER BY rowid");
     st.With(std::int64_t{unit});
     std::int32_t rows = 0;
     for (; st.Step(); ++rows) {
@@ -251,12 +279,12 @@ std::int32_t RelayCpus(const std::string& file, std::int32_t unit, std::int32_t*
     return rows;
 }
 
-std::vector<std::int32_t> CloneCpus(const std::string& file, std::int32_t cpu) {
-    Db db(file, false);
-    Stmt stationById(db, StationsSql("\"CPU ID\" = ?1"));
-    Stmt stationsOfType(db, StationsSql("\"Cpu Type Name\" = ?1"));
-    Stmt unitById(db, UnitsSql("\"UNIT ID\" = ?1"));
-    Stmt unitsOfCpu(db, UnitsSql("\"CPU ID\" = ?1", "\"Head IO Number\", "));
+std::vector<std::int32_t> CloneCpus(Db& db, std::int32_t cpu) {
+    CallScope call(db);
+    Stmt& stationById = db.Prepare(StationsSql("\"CPU ID\" = ?1"));
+    Stmt& stationsOfType = db.Prepare(StationsSql("\"Cpu Type Name\" = ?1"));
+    Stmt& unitById = db.Prepare(UnitsSql("\"UNIT ID\" = ?1"));
+    Stmt& unitsOfCpu = db.Prepare(UnitsSql("\"CPU ID\" = ?1", "\"Head IO Number\", "));
 
     std::vector<std::int32_t> clones;
     const std::vector<_STDBSTATIONINFO> self = Stations(stationById.With(std::int64_t{cpu}));
@@ -292,13 +320,13 @@ std::vector<std::int32_t> CloneCpus(const std::string& file, std::int32_t cpu) {
     return clones;
 }
 
-StationList CCLinkStations(const std::string& file, std::int32_t unit) {
-    Db db(file, false);
-    Stmt unitById(db, UnitsSql("\"UNIT ID\" = ?1"));
-    Stmt stationById(db, StationsSql("\"CPU ID\" = ?1"));
-    Stmt behind(db, StationsSql("\"Relay UNIT ID\" = ?1", "\"Cnct Station Number\", "));
-    Stmt ownUnit(db, UnitsSql("\"CPU ID\" = ?1 AND \"Link Type\" = 1 AND \"Station Number\" = ?2"));
-    Stmt connections(db, "SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
+StationList CCLinkStations(Db& db, std::int32_t unit) {
+    CallScope call(db);
+    Stmt& unitById = db.Prepare(UnitsSql("\"UNIT ID\" = ?1"));
+    Stmt& stationById = db.Prepare(StationsSql("\"CPU ID\" = ?1"));
+    Stmt& behind = db.Prepare(StationsSql("\"Relay UNIT ID\" = ?1", "\"Cnct Station Number\", "));
+    Stmt& ownUnit = db.Prepare(UnitsSql("\"CPU ID\" = ?1 AND \"Link Type\" = 1 AND \"Station Number\" = ?2"));
+    Stmt& connections = db.Prepare("SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
 
     StationList list;
     const std::vector<_STDBUNITINFO> self = Units(unitById.With(std::int64_t{unit}));
@@ -319,12 +347,12 @@ StationList CCLinkStations(const std::string& file, std::int32_t unit) {
     return list;
 }
 
-StationList ZenringStations(const std::string& file, std::int32_t unit) {
-    Db db(file, false);
-    Stmt unitById(db, UnitsSql("\"UNIT ID\" = ?1"));
-    Stmt network(db, UnitsSql("\"Network Number\" = ?1", "\"CPU ID\", "));
-    Stmt connections(db, "SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
-    Stmt stationById(db, StationsSql("\"CPU ID\" = ?1"));
+StationList ZenringStations(Db& db, std::int32_t unit) {
+    CallScope call(db);
+    Stmt& unitById = db.Prepare(UnitsSql("\"UNIT ID\" = ?1"));
+    Stmt& network = db.Prepare(UnitsSql("\"Network Number\" = ?1", "\"CPU ID\", "));
+    Stmt& connections = db.Prepare("SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
+    Stmt& stationById = db.Prepare(StationsSql("\"CPU ID\" = ?1"));
 
     StationList list;
     const std::vector<_STDBUNITINFO> self = Units(unitById.With(std::int64_t{unit}));
@@ -366,7 +394,7 @@ void CopyTo(const std::string& file, const std::string& folder) {
     std::remove(temp.c_str());
     {
         Db db(file, false);
-        Stmt vacuum(db, "VACUUM INTO ?1");
+        Stmt& vacuum = db.Prepare("VACUUM INTO ?1");
         vacuum.With(temp.c_str());
         vacuum.Step();
     }

@@ -35,6 +35,42 @@ void Expect(benchmark::State& state, bool ok, const char* what) {
     if (!ok) state.SkipWithError(what);
 }
 
+// Runs the baseline call `call(db)` once per iteration: on a new connection
+// each time (per call), or on one connection kept for the whole run.
+template <bool kKept, typename Call>
+void RunBaseline(benchmark::State& state, const std::string& file, bool write, Call call) {
+    if constexpr (kKept) {
+        sqlite::Db db(file, write);
+        for (auto _ : state) call(db);
+    } else {
+        for (auto _ : state) {
+            sqlite::Db db(file, write);
+            call(db);
+        }
+    }
+}
+
+// The same for a write on a working copy restored before every call
+// (untimed). The restored file is a new one, so the kept connection is
+// opened on it anew, untimed; its statements are prepared in the call.
+template <bool kKept, typename Call>
+void RunBaselineOnCopy(benchmark::State& state, WorkingCopy& copy, Call call) {
+    std::unique_ptr<sqlite::Db> kept;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kept.reset();
+        copy.Restore();
+        if constexpr (kKept) kept = std::make_unique<sqlite::Db>(copy.file(), true);
+        state.ResumeTiming();
+        if constexpr (kKept) {
+            call(*kept);
+        } else {
+            sqlite::Db db(copy.file(), true);
+            call(db);
+        }
+    }
+}
+
 // ---- reads -------------------------------------------------------------
 
 template <bool kById>
@@ -50,19 +86,18 @@ void OursUnits(benchmark::State& state) {
         status |= host.db().GetShareDBData(kTableUnit, kById ? kIDKindUnit : kIDKindCpu, id, units, &count);
     }
     const std::int32_t expected =
-        sqlite::UnitsWhere(project.file(), kById ? "UNIT ID" : "CPU ID", id, nullptr, 0);
+        sqlite::PerCall(project.file(), false, sqlite::UnitsWhere, kById ? "UNIT ID" : "CPU ID", id, nullptr, 0);
     Expect(state, status == 0 && count == expected && count > 0, "GetShareDBData disagrees with the baseline");
 }
 
-template <bool kById>
+template <bool kById, bool kKept>
 void SqliteUnits(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     const std::int32_t id = kById ? project.shape().sampleUnit : project.shape().sampleCpu;
     _STDBUNITINFO units[kUnitCapacity];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            sqlite::UnitsWhere(project.file(), kById ? "UNIT ID" : "CPU ID", id, units, kUnitCapacity));
-    }
+    RunBaseline<kKept>(state, project.file(), false, [&](sqlite::Db& db) {
+        benchmark::DoNotOptimize(sqlite::UnitsWhere(db, kById ? "UNIT ID" : "CPU ID", id, units, kUnitCapacity));
+    });
 }
 
 void OursAllIds(benchmark::State& state) {
@@ -79,13 +114,14 @@ void OursAllIds(benchmark::State& state) {
     Expect(state, status == 0 && count == project.shape().unitRows, "GetAllID lists another number of units");
 }
 
+template <bool kKept>
 void SqliteAllIds(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     std::vector<std::int32_t> ids(static_cast<std::size_t>(project.shape().unitRows));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(sqlite::AllIds(project.file(), "Unit", "UNIT ID", ids.data(),
-                                                static_cast<std::int32_t>(ids.size())));
-    }
+    RunBaseline<kKept>(state, project.file(), false, [&](sqlite::Db& db) {
+        benchmark::DoNotOptimize(
+            sqlite::AllIds(db, "Unit", "UNIT ID", ids.data(), static_cast<std::int32_t>(ids.size())));
+    });
 }
 
 constexpr std::int32_t kRelayCapacity = kCpusPerGroup;
@@ -100,16 +136,18 @@ void OursRelayCpus(benchmark::State& state) {
         count = kRelayCapacity;
         status |= host.db().GetCpuIDInStationFromRlyUnitID(project.shape().ccLinkMaster, cpus, &count);
     }
-    const std::int32_t expected = sqlite::RelayCpus(project.file(), project.shape().ccLinkMaster, nullptr, 0);
+    const std::int32_t expected =
+        sqlite::PerCall(project.file(), false, sqlite::RelayCpus, project.shape().ccLinkMaster, nullptr, 0);
     Expect(state, status == 0 && count == expected && count > 0, "relay CPUs disagree with the baseline");
 }
 
+template <bool kKept>
 void SqliteRelayCpus(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     std::int32_t cpus[kRelayCapacity];
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(sqlite::RelayCpus(project.file(), project.shape().ccLinkMaster, cpus, kRelayCapacity));
-    }
+    RunBaseline<kKept>(state, project.file(), false, [&](sqlite::Db& db) {
+        benchmark::DoNotOptimize(sqlite::RelayCpus(db, project.shape().ccLinkMaster, cpus, kRelayCapacity));
+    });
 }
 
 void OursCloneCpus(benchmark::State& state) {
@@ -120,14 +158,18 @@ void OursCloneCpus(benchmark::State& state) {
     std::uint32_t status = 0;
     for (auto _ : state) status |= host.db().GetCloneCpuID(project.shape().cloneCpu, cpus.data(), &count);
     state.counters["work"] = project.shape().cloneCandidates;
-    const std::vector<std::int32_t> expected = sqlite::CloneCpus(project.file(), project.shape().cloneCpu);
+    const std::vector<std::int32_t> expected =
+        sqlite::PerCall(project.file(), false, sqlite::CloneCpus, project.shape().cloneCpu);
     cpus.resize(static_cast<std::size_t>(count));
     Expect(state, status == 0 && cpus == expected, "clones disagree with the baseline");
 }
 
+template <bool kKept>
 void SqliteCloneCpus(benchmark::State& state) {
     const Project& project = ProjectOf(state);
-    for (auto _ : state) benchmark::DoNotOptimize(sqlite::CloneCpus(project.file(), project.shape().cloneCpu));
+    RunBaseline<kKept>(state, project.file(), false, [&](sqlite::Db& db) {
+        benchmark::DoNotOptimize(sqlite::CloneCpus(db, project.shape().cloneCpu));
+    });
     state.counters["work"] = project.shape().cloneCandidates;
 }
 
@@ -136,8 +178,9 @@ using StationQuery = std::uint32_t (GCVarnelShareDBHandler_Abstruct::*)(std::int
 
 // A station list through the plug-in; the arrays it hands over are released
 // with delete[], as the host does.
-template <StationQuery kQuery, std::int32_t ProjectShape::*kUnit, sqlite::StationList (*kBaseline)(
-                                                                      const std::string&, std::int32_t)>
+using StationBaseline = sqlite::StationList (*)(sqlite::Db&, std::int32_t);
+
+template <StationQuery kQuery, std::int32_t ProjectShape::*kUnit, StationBaseline kBaseline>
 void OursStations(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     HostSession host(project.folder());
@@ -152,16 +195,17 @@ void OursStations(benchmark::State& state) {
         delete[] units;
     }
     state.counters["work"] = count;
-    const sqlite::StationList expected = kBaseline(project.file(), unit);
+    const sqlite::StationList expected = sqlite::PerCall(project.file(), false, kBaseline, unit);
     Expect(state, status == 0 && count == static_cast<std::int32_t>(expected.units.size()) && count > 1,
            "station list disagrees with the baseline");
 }
 
-template <std::int32_t ProjectShape::*kUnit, sqlite::StationList (*kBaseline)(const std::string&, std::int32_t)>
+template <std::int32_t ProjectShape::*kUnit, StationBaseline kBaseline, bool kKept>
 void SqliteStations(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     std::size_t count = 0;
-    for (auto _ : state) count = kBaseline(project.file(), project.shape().*kUnit).units.size();
+    RunBaseline<kKept>(state, project.file(), false,
+                       [&](sqlite::Db& db) { count = kBaseline(db, project.shape().*kUnit).units.size(); });
     state.counters["work"] = static_cast<double>(count);
 }
 
@@ -185,17 +229,13 @@ void OursSetUnits(benchmark::State& state) {
     Expect(state, status == 0 && stored == kBulkUnits, "the bulk write did not store every unit");
 }
 
+template <bool kKept>
 void SqliteSetUnits(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     WorkingCopy copy(project);
     const std::vector<_STDBUNITINFO> units =
         NewUnits(kBulkUnits, project.shape().unitRows + 1, project.shape().cpus + 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        copy.Restore();
-        state.ResumeTiming();
-        sqlite::WriteUnits(copy.file(), units.data(), kBulkUnits);
-    }
+    RunBaselineOnCopy<kKept>(state, copy, [&](sqlite::Db& db) { sqlite::WriteUnits(db, units.data(), kBulkUnits); });
 }
 
 void OursNewId(benchmark::State& state) {
@@ -208,9 +248,11 @@ void OursNewId(benchmark::State& state) {
            "GetNewID did not count up by one");
 }
 
+template <bool kKept>
 void SqliteNewId(benchmark::State& state) {
     WorkingCopy copy(ProjectOf(state));
-    for (auto _ : state) benchmark::DoNotOptimize(sqlite::NewId(copy.file(), "UNIT ID", 1));
+    RunBaseline<kKept>(state, copy.file(), true,
+                       [&](sqlite::Db& db) { benchmark::DoNotOptimize(sqlite::NewId(db, "UNIT ID", 1)); });
 }
 
 void OursClearCpu(benchmark::State& state) {
@@ -230,15 +272,12 @@ void OursClearCpu(benchmark::State& state) {
     Expect(state, status == 0 && left == 0, "the CPU's units were not cleared");
 }
 
+template <bool kKept>
 void SqliteClearCpu(benchmark::State& state) {
     const Project& project = ProjectOf(state);
     WorkingCopy copy(project);
-    for (auto _ : state) {
-        state.PauseTiming();
-        copy.Restore();
-        state.ResumeTiming();
-        sqlite::ClearWhere(copy.file(), "Unit", "CPU ID", project.shape().sampleCpu);
-    }
+    RunBaselineOnCopy<kKept>(
+        state, copy, [&](sqlite::Db& db) { sqlite::ClearWhere(db, "Unit", "CPU ID", project.shape().sampleCpu); });
 }
 
 // ---- whole files -------------------------------------------------------
@@ -290,32 +329,38 @@ struct Case {
     const char* name;
     Body ours;
     Body sqlite;
+    Body kept;  // null where a kept connection means nothing (whole-file operations)
 };
 
 constexpr Case kCases[] = {
-    {cases::kUnitsOfCpu, Guarded<OursUnits<false>>, Guarded<SqliteUnits<false>>},
-    {cases::kUnitById, Guarded<OursUnits<true>>, Guarded<SqliteUnits<true>>},
-    {cases::kAllIds, Guarded<OursAllIds>, Guarded<SqliteAllIds>},
-    {cases::kRelayCpus, Guarded<OursRelayCpus>, Guarded<SqliteRelayCpus>},
-    {cases::kCloneCpus, Guarded<OursCloneCpus>, Guarded<SqliteCloneCpus>},
+    {cases::kUnitsOfCpu, Guarded<OursUnits<false>>, Guarded<SqliteUnits<false, false>>,
+     Guarded<SqliteUnits<false, true>>},
+    {cases::kUnitById, Guarded<OursUnits<true>>, Guarded<SqliteUnits<true, false>>, Guarded<SqliteUnits<true, true>>},
+    {cases::kAllIds, Guarded<OursAllIds>, Guarded<SqliteAllIds<false>>, Guarded<SqliteAllIds<true>>},
+    {cases::kRelayCpus, Guarded<OursRelayCpus>, Guarded<SqliteRelayCpus<false>>, Guarded<SqliteRelayCpus<true>>},
+    {cases::kCloneCpus, Guarded<OursCloneCpus>, Guarded<SqliteCloneCpus<false>>, Guarded<SqliteCloneCpus<true>>},
     {cases::kCCLinkStations,
      Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfCCLinkInformation, &ProjectShape::ccLinkMaster,
                           sqlite::CCLinkStations>>,
-     Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations>>},
+     Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations, false>>,
+     Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations, true>>},
     {cases::kZenringStations,
      Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation,
                           &ProjectShape::zenringUnit, sqlite::ZenringStations>>,
-     Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations>>},
-    {cases::kSetUnits, Guarded<OursSetUnits>, Guarded<SqliteSetUnits>},
-    {cases::kNewId, Guarded<OursNewId>, Guarded<SqliteNewId>},
-    {cases::kClearCpu, Guarded<OursClearCpu>, Guarded<SqliteClearCpu>},
-    {cases::kRemodel, Guarded<OursRemodel>, Guarded<SqliteRemodel>},
-    {cases::kDownload, Guarded<OursDownload>, Guarded<SqliteDownload>},
+     Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations, false>>,
+     Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations, true>>},
+    {cases::kSetUnits, Guarded<OursSetUnits>, Guarded<SqliteSetUnits<false>>, Guarded<SqliteSetUnits<true>>},
+    {cases::kNewId, Guarded<OursNewId>, Guarded<SqliteNewId<false>>, Guarded<SqliteNewId<true>>},
+    {cases::kClearCpu, Guarded<OursClearCpu>, Guarded<SqliteClearCpu<false>>, Guarded<SqliteClearCpu<true>>},
+    {cases::kRemodel, Guarded<OursRemodel>, Guarded<SqliteRemodel>, nullptr},
+    {cases::kDownload, Guarded<OursDownload>, Guarded<SqliteDownload>, nullptr},
 };
 
 void RegisterCases() {
     for (const Case& c : kCases) {
-        for (const auto& [side, body] : {std::pair{cases::kOurs, c.ours}, std::pair{cases::kSqlite, c.sqlite}}) {
+        for (const auto& [side, body] : {std::pair{cases::kOurs, c.ours}, std::pair{cases::kSqlite, c.sqlite},
+                                         std::pair{cases::kKept, c.kept}}) {
+            if (body == nullptr) continue;
             benchmark::RegisterBenchmark((std::string(side) + "/" + c.name).c_str(), body)
                 ->RangeMultiplier(8)
                 ->Range(64, 4096)

@@ -1,11 +1,14 @@
 // The SQL translation: any text is either refused with one of the Jet
 // numbers the translator documents, or becomes one SQLite statement that
 // prepares against the tables it names, binds exactly the parameters the
-// translation lists and runs to its end.
+// translation lists and runs to its end. The translation kept by shape gives
+// the same, from a fresh shape and from a known one; the statement that
+// selects every column by position is the translation's own.
 #include <sqlite3.h>
 #include <strings.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 #include <VarnelDao/JetError.h>
 
 #include "sql/JetSql.h"
+#include "sql/TranslationCache.h"
 
 namespace {
 
@@ -101,16 +105,39 @@ void Fail(const char* what, const std::string& sql) {
 
 }  // namespace
 
+// The cache's translation of `text` as text, or the refusal's number.
+std::string Kept(dao::sql::TranslationCache& cache, std::string_view text) {
+    try {
+        const dao::sql::Translation t = cache.Get(text, Resolve);
+        std::string out = t.sql;
+        for (const Parameter& p : t.parameters)
+            out += "|" + std::to_string(static_cast<int>(p.kind)) + ":" + std::to_string(p.integer) + ":" + p.text;
+        return out;
+    } catch (const CDaoException& e) {
+        return "error " + std::to_string(e.m_pErrorInfo != nullptr ? e.m_pErrorInfo->m_lErrorCode : 0);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    static dao::sql::TranslationCache cache;
+    // Translated as a new shape, then as a known one.
+    dao::sql::TranslationCache fresh;
+    const std::string first = Kept(fresh, text);
+    if (Kept(fresh, text) != first || Kept(cache, text) != first) Fail("the kept translation differs", first);
     dao::sql::Translation translation;
     try {
         translation = dao::sql::Translate(text, Resolve);
     } catch (const CDaoException& e) {
         if (e.m_pErrorInfo == nullptr || !Documented(e.m_pErrorInfo->m_lErrorCode)) Fail("undocumented refusal", "");
+        if (first != "error " + std::to_string(e.m_pErrorInfo->m_lErrorCode)) Fail("the kept refusal differs", first);
         return 0;
     }
     if (translation.table == nullptr) Fail("no table", translation.sql);
+    if (first.compare(0, translation.sql.size(), translation.sql) != 0) Fail("the kept translation differs", first);
+    std::vector<std::size_t> every(translation.table->columns.size());
+    for (std::size_t c = 0; c < every.size(); ++c) every[c] = c;
+    if (dao::sql::SelectColumns(translation, every) != translation.sql) Fail("every column by position", translation.sql);
 
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(Database(), translation.sql.c_str(), -1, &st, nullptr) != SQLITE_OK || st == nullptr)

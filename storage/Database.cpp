@@ -102,6 +102,16 @@ std::uint32_t GCVarnelShareDBHandler::OpenSession(std::uint16_t nReadOnly, const
                                                   std::int32_t lOptions) {
     std::uint32_t status = OpenDataBase(nReadOnly);
     if (status != 0) return status;
+    if (nReadOnly != 0) {
+        // The recordset's read, its Requery and the walk share one read
+        // transaction (one lock of the file instead of one each); the close
+        // of the database ends it.
+        try {
+            m_pDataBase->BeginSnapshot();
+        } catch (CDaoException& e) {
+            e.Delete();  // each read then takes its own
+        }
+    }
     status = OpenRecordset(szSQL, lOpenType, lOptions);
     if (status != 0) CloseDataBase();
     return status;

@@ -49,23 +49,30 @@ std::size_t TextWidth(const _STFIELDDATA& field) {
     return field.lFieldSize > 0 ? static_cast<std::size_t>(field.lFieldSize) : 0;
 }
 
-void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* pData) {
+// Stores a number into the memory of a Boolean, Integer or Long field; a
+// field of another type is left as it is.
+void StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData) {
     switch (field.nFieldType) {
     case kFieldTypeBoolean: {
-        const std::int32_t flag = NumberOf(value) != 0 ? 1 : 0;
+        const std::int32_t flag = value != 0 ? 1 : 0;
         std::memcpy(pData, &flag, sizeof flag);
         break;
     }
     case kFieldTypeInteger: {
-        const auto number = static_cast<std::int16_t>(NumberOf(value));
+        const auto number = static_cast<std::int16_t>(value);
         std::memcpy(pData, &number, sizeof number);
         break;
     }
-    case kFieldTypeLong: {
-        const std::int32_t number = NumberOf(value);
-        std::memcpy(pData, &number, sizeof number);
-        break;
+    case kFieldTypeLong: std::memcpy(pData, &value, sizeof value); break;
+    default: break;
     }
+}
+
+void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* pData) {
+    switch (field.nFieldType) {
+    case kFieldTypeBoolean:
+    case kFieldTypeInteger:
+    case kFieldTypeLong: StoreNumber(field, NumberOf(value), pData); break;
     case kFieldTypeText: {
         const std::size_t width = TextWidth(field);
         if (width == 0) break;
@@ -88,6 +95,12 @@ void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* p
 std::uint32_t varnel::storage::ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData,
                                          CDaoRecordset* pRecordset) {
     try {
+        // A number goes straight into the record, without a variant.
+        std::int32_t number = 0;
+        if (field.nFieldType != kFieldTypeText && pRecordset->GetFieldNumber(position, number)) {
+            StoreNumber(field, number, pData);
+            return 0;
+        }
         const COleVariant value = pRecordset->GetFieldValue(position);
         // A Null field leaves the caller's buffer as it was.
         if (value.IsNull()) return 0;

@@ -48,6 +48,9 @@ void CDaoRecordset::Delete() { Require(m_impl).Delete(); }
 void CDaoRecordset::CancelUpdate() { Require(m_impl).CancelUpdate(); }
 std::int16_t CDaoRecordset::GetFieldCount() const { return Require(m_impl).FieldCount(); }
 COleVariant CDaoRecordset::GetFieldValue(int nIndex) const { return Require(m_impl).GetFieldValue(nIndex); }
+bool CDaoRecordset::GetFieldNumber(int nIndex, std::int32_t& lValue) const {
+    return m_impl && m_impl->NumberAt(nIndex, lValue);
+}
 void CDaoRecordset::SetFieldValue(int nIndex, const COleVariant& varValue) {
     Require(m_impl).SetFieldValue(nIndex, varValue);
 }

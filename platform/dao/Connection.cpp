@@ -184,14 +184,7 @@ Connection::ReadScope::ReadScope(Connection& connection)
 }
 
 Connection::ReadScope::~ReadScope() {
-    // Ends a transaction that only read: nothing to lose, so no error to report.
-    if (m_began && sqlite3_get_autocommit(m_connection.handle()) == 0) {
-        try {
-            m_connection.RunCached("COMMIT");
-        } catch (...) {
-            sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
+    if (m_began) m_connection.EndRead();
 }
 
 void Connection::RunCached(const char* sql) {
@@ -200,24 +193,24 @@ void Connection::RunCached(const char* sql) {
     st.Run();
 }
 
+std::int64_t Connection::CachedInteger(const char* sql) {
+    Statement& st = Cached(sql);
+    StatementReset reset(st);
+    return st.Step() ? st.ColumnInteger(0) : 0;
+}
+
 void Connection::VerifyOurs() {
     ReadScope scope(*this);
-    // One statement reads the marks and the schema version together.
-    std::int64_t applicationId = 0;
-    std::int64_t revision = 0;
-    std::int64_t schemaVersion = 0;
-    std::int64_t dataVersion = 0;
-    {
-        Statement& st = Cached(
-            "SELECT * FROM pragma_application_id, pragma_user_version, pragma_schema_version, pragma_data_version");
-        StatementReset reset(st);
-        if (st.Step()) {
-            applicationId = st.ColumnInteger(0);
-            revision = st.ColumnInteger(1);
-            schemaVersion = st.ColumnInteger(2);
-            dataVersion = st.ColumnInteger(3);
-        }
-    }
+    // A read-only connection that finds the file as it last checked it (no
+    // commit by another connection since, and none of its own) finds the same
+    // marks, schema and properties: one cheap statement instead of the checks.
+    const RowsStamp stamp = ReadStamp();
+    if (m_readOnly && stamp == m_verifiedStamp) return;
+    // Each mark through a plain statement prepared once (the pragma functions
+    // would prepare statements of their own on every run).
+    const std::int64_t applicationId = CachedInteger("PRAGMA application_id");
+    const std::int64_t revision = CachedInteger("PRAGMA user_version");
+    const std::int64_t schemaVersion = CachedInteger("PRAGMA schema_version");
     if (applicationId != kApplicationId || revision < 1 || revision > kFormatRevision) {
         ThrowJetError(jet::kUnrecognizedFormat);
     }
@@ -225,15 +218,16 @@ void Connection::VerifyOurs() {
     // recordset is open while this runs, so none holds one of them.
     if (schemaVersion != m_schemaVersion) {
         m_lastRun.reset();
+        m_translations.Clear();
+        m_columnsRead.clear();
         m_tables.clear();
         m_statements.clear();
         m_schemaVersion = schemaVersion;
     }
     // Properties change only through commits, which another connection's
     // would have moved data_version (this one's own keep them up to date).
-    if (dataVersion == m_verifiedDataVersion) return;
-    LoadProperties();
-    m_verifiedDataVersion = dataVersion;
+    if (stamp.dataVersion != m_verifiedStamp.dataVersion) LoadProperties();
+    m_verifiedStamp = stamp;
 }
 
 void Connection::LoadProperties() {
@@ -321,11 +315,11 @@ void Connection::Exec(const char* sql) {
     if (rc != SQLITE_OK) ThrowSqliteOn(handle(), rc);
 }
 
-Statement& Connection::Cached(const std::string& sql) {
+Statement& Connection::Cached(std::string_view sql) {
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         auto statement = std::make_unique<Statement>(handle(), sql, true);
-        it = m_statements.emplace(sql, std::move(statement)).first;
+        it = m_statements.emplace(std::string(sql), std::move(statement)).first;
     }
     return *it->second;
 }
@@ -365,6 +359,10 @@ const sql::TableInfo* Connection::FindTable(std::string_view cp1252Name) {
     return result;
 }
 
+sql::Translation Connection::Translate(std::string_view jetSql) {
+    return m_translations.Get(jetSql, [this](std::string_view name) { return FindTable(name); });
+}
+
 bool Connection::NameTaken(std::string_view utf8Name) {
     Statement& st = Cached("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
     StatementReset reset(st);
@@ -401,8 +399,38 @@ void Connection::BeginSnapshot() {
 
 void Connection::EndSnapshot() noexcept {
     if (m_snapshotDepth == 0 || --m_snapshotDepth > 0) return;
+    m_snapshotDataVersion = -1;
+    // Recordsets that read only some columns read the others now, while the
+    // file is still as they saw it.
+    for (RecordsetImpl* r : m_recordsets) r->ReadAllColumns();
+    EndRead();
+}
+
+const std::vector<char>* Connection::ColumnsRead(const std::string& sql) const noexcept {
+    const auto it = m_columnsRead.find(sql);
+    return it != m_columnsRead.end() ? &it->second : nullptr;
+}
+
+void Connection::NoteColumnsRead(const std::string& sql, const std::vector<char>& columns) {
+    auto it = m_columnsRead.find(sql);
+    if (it == m_columnsRead.end()) {
+        // As many statements as the translations keep shapes.
+        if (m_columnsRead.size() >= sql::TranslationCache::kMaxShapes) m_columnsRead.clear();
+        m_columnsRead.emplace(sql, columns);
+        return;
+    }
+    for (std::size_t c = 0; c < columns.size() && c < it->second.size(); ++c) it->second[c] |= columns[c];
+}
+
+void Connection::EndRead() noexcept {
     // A transaction that only read: nothing to lose, so no error to report.
-    if (sqlite3_get_autocommit(handle()) == 0) sqlite3_exec(handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(handle()) == 0) {
+        try {
+            RunCached("COMMIT");
+        } catch (...) {
+            sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
 }
 
 void Connection::EndUse() noexcept {
@@ -415,11 +443,19 @@ void Connection::EndUse() noexcept {
 }
 
 RowsStamp Connection::ReadStamp() {
+    RowsStamp stamp;
+    stamp.changes = sqlite3_total_changes64(handle());
+    // Within a snapshot's read transaction no other connection commits: its
+    // first reading holds while that transaction is open.
+    const bool held = m_snapshotDepth > 0 && sqlite3_get_autocommit(handle()) == 0;
+    if (held && m_snapshotDataVersion >= 0) {
+        stamp.dataVersion = m_snapshotDataVersion;
+        return stamp;
+    }
     Statement& st = Cached("PRAGMA data_version");
     StatementReset reset(st);
-    RowsStamp stamp;
     if (st.Step()) stamp.dataVersion = st.ColumnInteger(0);
-    stamp.changes = sqlite3_total_changes64(handle());
+    m_snapshotDataVersion = held ? stamp.dataVersion : -1;
     return stamp;
 }
 

@@ -24,6 +24,7 @@
 #include "Settings.h"
 #include "Statement.h"
 #include "sql/JetSql.h"
+#include "sql/TranslationCache.h"
 
 namespace dao {
 
@@ -127,12 +128,15 @@ public:
 
     // A statement prepared once per connection and reused; callers reset it
     // (StatementReset) once done with it.
-    Statement& Cached(const std::string& sql);
+    Statement& Cached(std::string_view sql);
 
     // The table of that name (case-insensitive), read from the file once and
     // kept; nullptr when there is none or when the name is reserved (the
     // properties table, sqlite_*). Pointers stay valid for the connection's life.
     const sql::TableInfo* FindTable(std::string_view name);
+    // The translation of a caller's Jet SQL (sql::Translate over FindTable),
+    // kept by its shape for the next text of that shape.
+    sql::Translation Translate(std::string_view jetSql);
     // True when any schema object (table, index, view) is named so.
     bool NameTaken(std::string_view name);
     static bool IsReservedName(std::string_view name) noexcept;
@@ -172,6 +176,18 @@ public:
     // their busy timeout. Nests; Close ends it.
     void BeginSnapshot();
     void EndSnapshot() noexcept;
+    // Ends the open read transaction, if any, through a statement prepared
+    // once (it only read: a failing commit rolls back, and nothing is lost).
+    void EndRead() noexcept;
+
+    // True while a snapshot holds the connection's read transaction.
+    bool InSnapshot() const noexcept { return m_snapshotDepth > 0; }
+
+    // Which columns recordsets of a statement (translated SQL) read: learned
+    // from those that had rows, and only ever growing. nullptr while nothing
+    // is learned (read every column).
+    const std::vector<char>* ColumnsRead(const std::string& sql) const noexcept;
+    void NoteColumnsRead(const std::string& sql, const std::vector<char>& columns);
 
     // Ends what its caller left on the connection (recordsets, snapshot,
     // the kept last run) before it is closed or kept for the next.
@@ -186,6 +202,7 @@ public:
         std::string jetSql;
         std::shared_ptr<const sql::Translation> translation;
         std::shared_ptr<ResultRows> rows;  // never changed once kept
+        std::vector<int> slots;            // per table column, its place in the rows; -1 when not read
         RowsStamp stamp;
     };
     // The last run when it was of `jetSql` at `stamp`; nullptr otherwise.
@@ -213,6 +230,8 @@ private:
     void ApplySettings(Access access);
     // Reads the file's marks, schema version and properties; throws 3343 / 3049.
     void VerifyOurs();
+    // The first column of the first row of a cached statement, 0 without a row.
+    std::int64_t CachedInteger(const char* sql);
     void LoadProperties();
     // Marks a new, empty database as ours and stores its properties.
     void InitializeNew(const std::string& locale, std::int32_t version);
@@ -228,14 +247,22 @@ private:
     pid_t m_owner;            // the process that opened it
     Settings m_settings;
     std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
-    std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
+    // Looked up by any string type without making a std::string.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
+    sql::TranslationCache m_translations;  // refer to m_tables: cleared with them
+    std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them
     std::string m_locale;
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
     int m_writeDepth = 0;
     int m_snapshotDepth = 0;
-    std::int64_t m_verifiedDataVersion = -1;  // data_version when the properties were read
+    std::int64_t m_snapshotDataVersion = -1;  // data_version within the snapshot, once read
+    RowsStamp m_verifiedStamp;  // the file as VerifyOurs last found it
     std::optional<LastRun> m_lastRun;
     std::optional<KeptFile> m_keptFile;
     std::vector<RecordsetImpl*> m_recordsets;

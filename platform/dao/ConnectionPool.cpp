@@ -197,7 +197,7 @@ void Give(std::unique_ptr<Connection> connection) noexcept {
         // repeats most, and a writer that reopens at once would hold the
         // file's write lock back-to-back and starve other processes' writers.
         if (!connection->openedReadOnly()) return;
-        if (!Settings::FromEnvironment().pool || !connection->ReadyForReuse()) return;
+        if (!Settings::PoolFromEnvironment() || !connection->ReadyForReuse()) return;
         // Keyed by the name SQLite opened (absolute, links resolved), so a
         // change of the working folder since the open does not matter. The
         // first keep confirms it and the identity of the file at it.

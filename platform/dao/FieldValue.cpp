@@ -69,6 +69,21 @@ COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value) {
     return ToVariant(column, ValueView{value.kind, value.integer, value.text});
 }
 
+bool ToNumber(const sql::ColumnInfo& column, std::int64_t n, std::int32_t& number) noexcept {
+    switch (column.jetType) {
+    case kTypeBoolean: number = n != 0 ? -1 : 0; return true;  // VT_BOOL
+    case kTypeInteger:
+        if (!Fits<std::int16_t>(n)) return false;
+        number = static_cast<std::int16_t>(n);
+        return true;
+    case kTypeText: return false;
+    default:  // Long, and any other type holding a number
+        if (!Fits<std::int32_t>(n)) return false;
+        number = static_cast<std::int32_t>(n);
+        return true;
+    }
+}
+
 COleVariant ToVariant(const sql::ColumnInfo& column, ValueView value) {
     if (value.kind == Value::Kind::Null) return COleVariant();
     const bool integer = value.kind == Value::Kind::Integer;

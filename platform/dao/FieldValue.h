@@ -36,6 +36,10 @@ Value ToStored(const sql::ColumnInfo& column, const COleVariant& variant);
 // for integers and VT_BSTR for everything else. A stored value outside the
 // column's domain (written by another tool) fails with 3349 or 3464.
 COleVariant ToVariant(const sql::ColumnInfo& column, ValueView value);
+// The number ToVariant(column, integer value n) carries (its VT_I2, VT_I4 or
+// VT_BOOL payload), without making the variant; false when that variant is
+// not a number or ToVariant would refuse the value.
+bool ToNumber(const sql::ColumnInfo& column, std::int64_t n, std::int32_t& number) noexcept;
 COleVariant ToVariant(const sql::ColumnInfo& column, const Value& value);
 
 void Bind(Statement& statement, int index, const Value& value);

@@ -1,6 +1,7 @@
 #include "RecordsetImpl.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "CodePage.h"
@@ -13,6 +14,8 @@ namespace dao {
 namespace {
 
 constexpr int kKnownOptions = kReadOnly | kInconsistent | kSeeChanges;
+// Rows a run makes room for at once: a lookup's rows fit without regrowing.
+constexpr std::size_t kRowsReserved = 8;
 
 void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters) {
     int index = 1;
@@ -24,6 +27,11 @@ void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters
         }
         ++index;
     }
+}
+
+// True when rows of these slots hold every column.
+bool EveryColumn(const std::vector<int>& slots) noexcept {
+    return std::all_of(slots.begin(), slots.end(), [](int slot) { return slot >= 0; });
 }
 
 }  // namespace
@@ -46,9 +54,7 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
         // snapshot of the file.
         Connection::ReadScope scope(connection);
         if (Changeable()) {
-            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
-                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
-            m_table = m_translation->table;
+            SetTranslation(std::make_shared<const sql::Translation>(connection.Translate(m_jetSql)));
             m_added = ResultRows(m_table->columns.size());
             // Prepared now, so that Open reports what running it would.
             connection.Cached(m_translation->sql);
@@ -67,6 +73,14 @@ RecordsetImpl::~RecordsetImpl() { CloseQuietly(); }
 void RecordsetImpl::Close() {
     if (m_connection == nullptr) return;
     Connection* connection = m_connection;
+    // What a read-only recordset with rows read tells the next of its statement.
+    if (!Changeable() && m_rows && m_rows->size() > 0) {
+        try {
+            connection->NoteColumnsRead(m_translation->sql, m_read);
+        } catch (...) {
+            // Nothing learned: the next reads every column.
+        }
+    }
     Discard();
     m_rows.reset();
     m_added = ResultRows();
@@ -87,20 +101,26 @@ void RecordsetImpl::CloseQuietly() noexcept {
     }
 }
 
-std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::vector<std::int64_t>& skip) const {
-    Statement& st = m_connection->Cached(m_translation->sql);
+std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::string& sql, std::size_t columns,
+                                               const std::vector<std::int64_t>& skip) const {
+    Statement& st = m_connection->Cached(sql);
     StatementReset reset(st);
     BindParameters(st, m_translation->parameters);
-    const std::size_t columns = m_table->columns.size();
     auto rows = std::make_shared<ResultRows>(columns);
+    rows->Reserve(kRowsReserved);
+    // Only a changeable recordset addresses its rows by key.
+    const bool keys = Changeable();
     while (st.Step()) {
-        const std::int64_t rowid = st.ColumnInteger(0);
+        const std::int64_t rowid = keys ? st.ColumnInteger(0) : 0;
         if (!skip.empty() && std::binary_search(skip.begin(), skip.end(), rowid)) continue;
         rows->BeginRow(rowid);
         for (int i = 1; i <= static_cast<int>(columns); ++i) {
-            switch (st.ColumnType(i)) {
+            // One call of the column interface per value; the value itself
+            // answers the rest.
+            sqlite3_value* value = sqlite3_column_value(st.get(), i);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_NULL: rows->AddNull(); break;
-            case SQLITE_INTEGER: rows->AddInteger(st.ColumnInteger(i)); break;
+            case SQLITE_INTEGER: rows->AddInteger(sqlite3_value_int64(value)); break;
             default: rows->AddText(st.ColumnText(i)); break;  // text, and the text form of reals and blobs
             }
         }
@@ -108,21 +128,49 @@ std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::vector<std::int64_t>& 
     return rows;
 }
 
+void RecordsetImpl::SetTranslation(std::shared_ptr<const sql::Translation> translation) {
+    m_translation = std::move(translation);
+    m_table = m_translation->table;
+    if (m_read.empty()) m_read.assign(m_table->columns.size(), 0);
+}
+
+bool RecordsetImpl::AllColumnsRead() const noexcept { return EveryColumn(m_slots); }
+
+std::shared_ptr<ResultRows> RecordsetImpl::RunAllColumns(const std::vector<std::int64_t>& skip) {
+    const std::size_t columns = m_table->columns.size();
+    std::shared_ptr<ResultRows> rows = Run(m_translation->sql, columns, skip);
+    m_slots.resize(columns);
+    for (std::size_t c = 0; c < columns; ++c) m_slots[c] = static_cast<int>(c);
+    return rows;
+}
+
 void RecordsetImpl::LoadReadOnly() {
     m_stamp = m_connection->ReadStamp();
-    if (const Connection::LastRun* last = m_connection->FindLastRun(m_jetSql, m_stamp)) {
-        m_translation = last->translation;
-        m_table = m_translation->table;
+    const Connection::LastRun* last = m_connection->FindLastRun(m_jetSql, m_stamp);
+    // Rows read for some columns only are taken only while the read that
+    // made them goes on, so that the others can be read as they were.
+    if (last != nullptr && (m_connection->InSnapshot() || EveryColumn(last->slots))) {
+        SetTranslation(last->translation);
         m_rows = last->rows;
+        m_slots = last->slots;
     } else {
-        if (!m_translation) {
-            Connection& connection = *m_connection;
-            m_translation = std::make_shared<const sql::Translation>(sql::Translate(
-                m_jetSql, [&connection](std::string_view name) { return connection.FindTable(name); }));
-            m_table = m_translation->table;
+        if (!m_translation) SetTranslation(std::make_shared<const sql::Translation>(m_connection->Translate(m_jetSql)));
+        // Within a snapshot only the columns recordsets of this statement
+        // read before are read; any other is read at its first use, in the
+        // same read transaction (ReadAllColumns).
+        const std::vector<char>* known =
+            m_connection->InSnapshot() ? m_connection->ColumnsRead(m_translation->sql) : nullptr;
+        std::vector<std::size_t> columns;
+        m_slots.assign(m_table->columns.size(), -1);
+        for (std::size_t c = 0; c < m_slots.size(); ++c) {
+            if (known != nullptr && c < known->size() && (*known)[c] == 0) continue;
+            m_slots[c] = static_cast<int>(columns.size());
+            columns.push_back(c);
         }
-        m_rows = Run({});
-        m_connection->KeepLastRun(Connection::LastRun{m_jetSql, m_translation, m_rows, m_stamp});
+        m_rows = columns.size() == m_slots.size()
+                     ? RunAllColumns({})
+                     : Run(sql::SelectColumns(*m_translation, columns), columns.size(), {});
+        m_connection->KeepLastRun(Connection::LastRun{m_jetSql, m_translation, m_rows, m_slots, m_stamp});
     }
     m_loaded = true;
     m_position = 0;
@@ -136,7 +184,7 @@ void RecordsetImpl::EnsureLoaded() {
     // out there and join the end of the walk in the order they were added.
     std::vector<std::int64_t> added = m_added.rowids();
     std::sort(added.begin(), added.end());
-    std::shared_ptr<ResultRows> rows = Run(added);
+    std::shared_ptr<ResultRows> rows = RunAllColumns(added);
     const bool selectedNone = rows->size() == 0;
     rows->Append(m_added);
     m_added = ResultRows(m_table->columns.size());
@@ -149,6 +197,16 @@ void RecordsetImpl::EnsureLoaded() {
 
 void RecordsetImpl::LoadDeferred() {
     if (IsOpen()) EnsureLoaded();
+}
+
+void RecordsetImpl::ReadAllColumns() noexcept {
+    if (!IsOpen() || !m_rows || AllColumnsRead() || m_readAllFailure) return;
+    try {
+        // The same read transaction: the same rows in the same order.
+        m_rows = RunAllColumns({});
+    } catch (...) {
+        m_readAllFailure = std::current_exception();
+    }
 }
 
 void RecordsetImpl::RequireOpen() const {
@@ -352,7 +410,24 @@ COleVariant RecordsetImpl::GetFieldValue(int index) {
     const auto i = static_cast<std::size_t>(index);
     if (m_mode != Mode::None) return ToVariant(m_table->columns[i], m_buffer[i]);
     const std::size_t row = CurrentRow();  // may read the rows first
-    return ToVariant(m_table->columns[i], m_rows->At(row, i));
+    m_read[i] = 1;
+    if (m_slots[i] < 0) {
+        ReadAllColumns();
+        if (m_slots[i] < 0) std::rethrow_exception(m_readAllFailure);
+    }
+    return ToVariant(m_table->columns[i], m_rows->At(row, static_cast<std::size_t>(m_slots[i])));
+}
+
+bool RecordsetImpl::NumberAt(int index, std::int32_t& number) noexcept {
+    if (m_connection == nullptr || m_mode != Mode::None || !m_loaded || index < 0 ||
+        static_cast<std::size_t>(index) >= m_slots.size() || m_position >= m_rows->size() || Deleted(m_position))
+        return false;
+    const auto i = static_cast<std::size_t>(index);
+    if (m_slots[i] < 0) return false;
+    const ValueView value = m_rows->At(m_position, static_cast<std::size_t>(m_slots[i]));
+    if (value.kind != Value::Kind::Integer || !ToNumber(m_table->columns[i], value.integer, number)) return false;
+    m_read[i] = 1;
+    return true;
 }
 
 void RecordsetImpl::SetFieldValue(int index, const COleVariant& value) {

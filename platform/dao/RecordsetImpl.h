@@ -10,7 +10,11 @@
 //   reads them at Open, in one read transaction; Requery reads them again
 //   unless the file is unchanged since (RowsStamp), and an Open of the very
 //   statement the connection ran last, on an unchanged file, takes that
-//   run's rows instead of running it again;
+//   run's rows instead of running it again; within a snapshot, its rows
+//   hold only the columns that recordsets of its statement read before
+//   (every column until one with rows has closed), and the others are read,
+//   all together and from the same read transaction, at the first read of
+//   one of them or before the snapshot ends;
 // - a changeable dynaset holds the write lock from Open, so no other
 //   connection can change what it selects: it reads its rows at their first
 //   use (a move, a test of the position, a field read, Edit or Delete), or
@@ -20,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +55,10 @@ public:
     // Reads the rows now if their reading was deferred; the connection calls
     // it before another recordset changes a row.
     void LoadDeferred();
+    // Reads the columns a read-only recordset left unread, in the read
+    // transaction its rows came from; the connection calls it before that
+    // transaction ends. A failure is reported by the next read of such a column.
+    void ReadAllColumns() noexcept;
 
     void Requery();
     bool IsEOF();
@@ -65,14 +74,24 @@ public:
 
     std::int16_t FieldCount() const;
     COleVariant GetFieldValue(int index);
+    // GetFieldValue's number for a current row's integer value that converts
+    // without error; false, reading nothing, in every other case.
+    bool NumberAt(int index, std::int32_t& number) noexcept;
     void SetFieldValue(int index, const COleVariant& value);
 
 private:
     enum class Mode { None, Add, Edit };
 
     bool Changeable() const noexcept { return !m_snapshot && !m_readOnly; }
-    // Runs the statement into new rows, leaving out `skip` (rowids, ascending).
-    std::shared_ptr<ResultRows> Run(const std::vector<std::int64_t>& skip) const;
+    // Runs `sql` (the translation's statement, or one selecting fewer
+    // columns) into new rows of `columns` values, leaving out `skip` (rowids,
+    // ascending). Rows of a read-only recordset carry no key (0).
+    std::shared_ptr<ResultRows> Run(const std::string& sql, std::size_t columns,
+                                    const std::vector<std::int64_t>& skip) const;
+    // The same with every column, each at its table position.
+    std::shared_ptr<ResultRows> RunAllColumns(const std::vector<std::int64_t>& skip);
+    void SetTranslation(std::shared_ptr<const sql::Translation> translation);
+    bool AllColumnsRead() const noexcept;
     // A read-only recordset's rows, from the connection's last run when it
     // is of this statement on an unchanged file. Within a read transaction.
     void LoadReadOnly();
@@ -100,6 +119,11 @@ private:
     // The rows of the walk; a read-only recordset may share them with the
     // connection and never changes them.
     std::shared_ptr<ResultRows> m_rows;
+    // Per table column, its place among the values of a row of m_rows; -1 for
+    // a column not read yet (read-only recordsets within a snapshot).
+    std::vector<int> m_slots;
+    std::vector<char> m_read;     // per table column: read through GetFieldValue
+    std::exception_ptr m_readAllFailure;  // why ReadAllColumns failed
     RowsStamp m_stamp;            // when a read-only recordset's rows were read
     bool m_loaded = false;
     ResultRows m_added;           // rows added before a deferred read

@@ -34,6 +34,12 @@ public:
         return Value{v.kind, v.integer, std::string(v.text)};
     }
 
+    // Makes room for `rows` rows without moving what is there.
+    void Reserve(std::size_t rows) {
+        m_rowids.reserve(rows);
+        m_cells.reserve(rows * m_columns);
+    }
+
     // Building: a row key, then its values one by one.
     void BeginRow(std::int64_t rowid) { m_rowids.push_back(rowid); }
     void AddNull() { m_cells.push_back(Cell{}); }

@@ -54,10 +54,7 @@ Settings Settings::FromEnvironment() {
     }
     s.journalModeSql = Pick(kEnvJournalMode, kJournalModes, s.journalModeSql);
     s.synchronousSql = Pick(kEnvSynchronous, kSynchronous, s.synchronousSql);
-    if (const char* value = std::getenv(kEnvPool)) {
-        if (std::strcmp(value, "0") == 0) s.pool = false;
-        if (std::strcmp(value, "1") == 0) s.pool = true;
-    }
+    s.pool = PoolFromEnvironment();
     return s;
 }
 
@@ -70,6 +67,11 @@ const char* Settings::JournalModeSqlFor(bool networkFileSystem) const noexcept {
     constexpr const char* kWal = kJournalModes[3].sql;
     if (networkFileSystem && std::strcmp(journalModeSql, kWal) == 0) return kJournalModes[0].sql;
     return journalModeSql;
+}
+
+bool Settings::PoolFromEnvironment() {
+    const char* value = std::getenv(kEnvPool);
+    return value == nullptr || std::strcmp(value, "0") != 0;
 }
 
 bool Settings::SameSetup(const Settings& other) const noexcept {

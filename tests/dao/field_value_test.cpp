@@ -2,6 +2,8 @@
 // the variant types GetFieldValue gives back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "DaoTestSupport.h"
 
 namespace {
@@ -106,6 +108,42 @@ TEST_F(FieldValue, StoredValuesOutsideTheDomainAreRefusedOnRead) {
     EXPECT_EQ(JetCode([&] { rs.GetFieldValue(daotest::kCpuId); }), 3349);
     EXPECT_EQ(JetCode([&] { rs.GetFieldValue(daotest::kCount); }), 3464);
     EXPECT_EQ(rs.GetFieldValue(daotest::kName).strVal, "a");
+}
+
+// The number read without a variant is the variant's, and there is none
+// where the variant is not a number or cannot be made.
+TEST_F(FieldValue, ANumberReadDirectlyIsTheVariantsNumber) {
+    m_db.Close();
+    {
+        daotest::RawDb raw(m_path);
+        raw.Exec("PRAGMA ignore_check_constraints=1");
+        for (const char* row : {"(5, 'x', 1, 7)", "(-1, '12', 0, -32768)", "(NULL, NULL, NULL, NULL)",
+                                "(1099511627776, 'a', 5, 40000)", "('text', 3, 'y', 2.5)", "(-2147483648, '', -1, 32767)"})
+            ASSERT_EQ(raw.Exec(std::string("INSERT INTO Unit VALUES ") + row), SQLITE_OK) << row;
+    }
+    m_db.Open(m_path.c_str(), false, true);
+    CDaoRecordset rs(&m_db);
+    rs.Open(dao::kOpenSnapshot, "SELECT * FROM [Unit]", dao::kReadOnly);
+    int numbers = 0;
+    for (int row = 0; !rs.IsEOF(); rs.MoveNext(), ++row) {
+        for (int column = 0; column < rs.GetFieldCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+            std::int32_t number = 12345;
+            const bool direct = rs.GetFieldNumber(column, number);
+            COleVariant value;
+            const std::int32_t error = JetCode([&] { value = rs.GetFieldValue(column); });
+            const bool isNumber = error == 0 && (value.vt == VT_I2 || value.vt == VT_I4 || value.vt == VT_BOOL);
+            EXPECT_EQ(direct, isNumber);
+            if (direct && isNumber) {
+                EXPECT_EQ(number, value.vt == VT_I2 ? value.iVal : value.vt == VT_I4 ? value.lVal : value.boolVal);
+                ++numbers;
+            }
+        }
+    }
+    EXPECT_EQ(numbers, 10);
+    std::int32_t number = 0;
+    EXPECT_FALSE(rs.GetFieldNumber(daotest::kCpuId, number)) << "no current row";
+    EXPECT_FALSE(rs.GetFieldNumber(99, number)) << "no such column";
 }
 
 }  // namespace

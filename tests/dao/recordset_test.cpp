@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "DaoTestSupport.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 using daotest::CpuIds;
 using daotest::JetCode;
+using daotest::kCount;
 using daotest::kCpuId;
 using daotest::kName;
 
@@ -311,6 +314,49 @@ TEST_F(Recordset, ReadOnlyRowsFollowTheFileAtEachOpenAndRequery) {
         deleter.Delete();
     }
     EXPECT_EQ(CpuIds(m_db, lowIds), (std::vector<std::int32_t>{2, 3, 0}));
+}
+
+// Within a snapshot a read-only recordset reads the columns that recordsets
+// of its statement read before; any other column is read at its first use,
+// or when the snapshot ends, from the same state of the file as its rows.
+TEST_F(Recordset, ColumnsFirstReadLaterComeFromTheStateTheRowsWereReadIn) {
+    auto names = [](CDaoRecordset& rs) {
+        std::vector<std::string> out;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(rs.GetFieldValue(kName).strVal);
+        return out;
+    };
+    const std::vector<std::string> before{"U1", "U2", "U3", "U4", "U5"};
+    CDaoDatabase reader;
+    reader.Open(m_path.c_str(), false, true);
+    reader.BeginSnapshot();
+    // Reads "CPU ID" only (in other words than kAll, so that its rows are not
+    // simply taken again).
+    EXPECT_EQ(CpuIds(reader, "select * from Unit"), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    CDaoRecordset early(&reader);
+    early.Open(dao::kOpenSnapshot, kAll, dao::kReadOnly);
+    EXPECT_EQ(early.GetFieldValue(kCpuId).lVal, 1);
+    EXPECT_EQ(names(early), before) << "a column first read within the snapshot";
+    CDaoRecordset late(&reader);
+    late.Open(dao::kOpenSnapshot, kAll, dao::kReadOnly);
+    late.MoveNext();
+    EXPECT_EQ(late.GetFieldValue(kCpuId).lVal, 2);
+    reader.EndSnapshot();
+
+    // A writer changes every name once the snapshot has ended.
+    {
+        CDaoRecordset writer(&m_db);
+        OpenWritable(writer);
+        for (; !writer.IsEOF(); writer.MoveNext()) {
+            writer.Edit();
+            writer.SetFieldValue(kName, COleVariant("X"));
+            writer.Update();
+        }
+    }
+    EXPECT_EQ(late.GetFieldValue(kCount).iVal, 20) << "the row it stood on";
+    EXPECT_EQ(names(late), before) << "a column first read after the snapshot ended";
+    CDaoRecordset now(&reader);
+    now.Open(dao::kOpenSnapshot, kAll, dao::kReadOnly);
+    EXPECT_EQ(names(now), std::vector<std::string>(5, "X"));
 }
 
 TEST_F(Recordset, RowsCompletedBeforeAnErrorStay) {

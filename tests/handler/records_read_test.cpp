@@ -1,6 +1,10 @@
 // Reading rows: the count protocol, selection by identifier kind and by each
 // field type, sorting, and refusals.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -118,6 +122,43 @@ TEST_F(RecordsReadTest, SelectsByIdentifierKind) {
     auto byDrive = Read<_STDBFILEINFO>(kTableFile, 2, 7);
     ASSERT_EQ(byDrive.size(), 1u);
     EXPECT_STREQ(byDrive[0].szFileName, "MAIN.QPG");
+}
+
+// What a read leaves kept for the next (the connection, its statements and
+// translations, the columns its rows were read for) never hides another
+// process's commit from the very next read.
+TEST_F(RecordsReadTest, AnotherProcesssCommitIsSeenByTheVeryNextRead) {
+    Store<_STDBUNITINFO>(kTableUnit, {Unit(1, 7, 10), Unit(2, 7, 20)});
+    auto allUnitIds = [this] {
+        std::vector<std::int32_t> ids(8);
+        std::int32_t count = static_cast<std::int32_t>(ids.size());
+        EXPECT_EQ(api().GetAllID(1, ids.data(), &count), 0u);
+        ids.resize(static_cast<std::size_t>(std::min<std::int32_t>(count, 8)));
+        return ids;
+    };
+    // The second round runs on what the first kept.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(UnitIDs(Read<_STDBUNITINFO>(kTableUnit, 0, 7)), (std::vector<std::int32_t>{1, 2}));
+        ASSERT_EQ(allUnitIds(), (std::vector<std::int32_t>{1, 2}));
+    }
+
+    // Another process adds a unit and changes one in place, and ends.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        _STDBUNITINFO added = Unit(3, 7, 30);
+        const bool done = api().SetShareDBData(kTableUnit, &added, 1) == 0 && api().SetDataToLimitInUnit(1, 5) == 0;
+        _exit(done ? 0 : 1);
+    }
+    int waited = 0;
+    ASSERT_EQ(waitpid(writer, &waited, 0), writer);
+    ASSERT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0);
+
+    EXPECT_EQ(allUnitIds(), (std::vector<std::int32_t>{1, 2, 3}));
+    const std::vector<_STDBUNITINFO> units = Read<_STDBUNITINFO>(kTableUnit, 0, 7);
+    EXPECT_EQ(UnitIDs(units), (std::vector<std::int32_t>{1, 2, 3}));
+    ASSERT_FALSE(units.empty());
+    EXPECT_EQ(units[0].lLimit, 5);
 }
 
 TEST_F(RecordsReadTest, SelectionByEachFieldType) {

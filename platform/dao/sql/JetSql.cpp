@@ -44,6 +44,8 @@ struct Operand {
     const ColumnInfo* column = nullptr;  // Column: null when the name is unknown
     std::int64_t integer = 0;            // Integer, Boolean (Jet's -1 / 0)
     Token text;                          // Text: the literal as written
+    int literal = -1;                    // Integer, Text: its place among the text's literals
+    bool stored = false;                 // Integer: turned into a stored Boolean's value
 };
 
 struct Node {
@@ -94,7 +96,8 @@ bool IsBooleanColumn(const Operand& o) noexcept {
 
 class Translator {
 public:
-    Translator(std::string_view sql, const TableResolver& resolve) : m_lexer(sql), m_resolve(resolve) {
+    Translator(std::string_view sql, const TableResolver& resolve, std::vector<ParameterSource>* sources)
+        : m_lexer(sql), m_resolve(resolve), m_sources(sources) {
         m_result.sql.reserve(256);
         Advance();
     }
@@ -142,6 +145,8 @@ private:
 
     Lexer m_lexer;
     const TableResolver& m_resolve;
+    std::vector<ParameterSource>* m_sources;  // where each parameter came from, when asked
+    int m_literals = 0;                       // Integer and Text literals read so far
     Token m_token;
     std::int32_t m_clauseError = jet::kSyntaxErrorInFrom;
     std::int32_t m_deferred = 0;
@@ -222,6 +227,8 @@ void Translator::WriteHead() {
     }
     sql += " FROM ";
     AppendQuotedName(sql, table->name);
+    m_result.rowid = m_rowid;
+    m_result.clauses = sql.size();
 }
 
 // name | qualifier.name, where the qualifier must be the FROM table: any
@@ -323,23 +330,17 @@ Node Translator::ReadPrimary() {
         const bool negative = m_token.kind == TokenKind::Minus;
         if (m_token.kind != TokenKind::Integer) Advance();
         if (m_token.kind != TokenKind::Integer) Fail();
-        // Accumulate the magnitude; beyond 64 bits is a syntax error.
-        constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;  // |INT64_MIN|
-        std::uint64_t magnitude = 0;
-        for (char c : m_token.text) {
-            const auto digit = static_cast<std::uint64_t>(c - '0');
-            if (magnitude > (kLimit - digit) / 10) Fail();
-            magnitude = magnitude * 10 + digit;
-        }
-        if (!negative && magnitude == kLimit) Fail();
+        // Beyond 64 bits is a syntax error.
+        if (!IntegerValue(m_token.text, negative, o.integer)) Fail();
         o.kind = Operand::Kind::Integer;
-        o.integer = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+        o.literal = m_literals++;
         Advance();
         return node;
     }
     case TokenKind::Text:
         o.kind = Operand::Kind::Text;
         o.text = m_token;
+        o.literal = m_literals++;
         Advance();
         return node;
     default:
@@ -385,7 +386,10 @@ void Translator::WriteComparison(Operand left, Comparison op, Operand right) {
     auto isNumberLiteral = [](const Operand& o) {
         return o.kind == Operand::Kind::Integer || o.kind == Operand::Kind::Boolean;
     };
-    auto toStored = [](Operand& o) { o.integer = -std::clamp<std::int64_t>(o.integer, -2, 1); };
+    auto toStored = [](Operand& o) {
+        o.integer = StoredBooleanOperand(o.integer);
+        o.stored = true;
+    };
     if (IsBooleanColumn(left) && isNumberLiteral(right)) {
         toStored(right);
         op = Mirror(op);
@@ -416,21 +420,16 @@ void Translator::WriteOperand(const Operand& o, bool negateBoolean) {
         p.kind = Parameter::Kind::Integer;
         p.integer = o.integer;
         break;
-    case Operand::Kind::Text: {
+    case Operand::Kind::Text:
         p.kind = Parameter::Kind::Text;
-        const std::string_view raw = o.text.text;
-        p.text.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            p.text += raw[i];
-            if (raw[i] == o.text.quote) ++i;  // the lexer guarantees the pair
-        }
+        p.text = TextValue(o.text);
         break;
-    }
     default:
         p.kind = Parameter::Kind::Null;
         break;
     }
     m_result.parameters.push_back(std::move(p));
+    if (m_sources != nullptr) m_sources->push_back(ParameterSource{o.literal, o.stored});
     sql += '?';
     sql += std::to_string(m_result.parameters.size());
 }
@@ -463,8 +462,24 @@ void Translator::ReadOrderBy() {
 
 }  // namespace
 
-Translation Translate(std::string_view jetSql, const TableResolver& resolve) {
-    return Translator(jetSql, resolve).Run();
+std::string SelectColumns(const Translation& translation, const std::vector<std::size_t>& columns) {
+    std::string sql = "SELECT ";
+    sql += translation.rowid;
+    for (std::size_t c : columns) {
+        sql += ", ";
+        AppendQuotedName(sql, translation.table->columns[c].name);
+    }
+    sql += " FROM ";
+    AppendQuotedName(sql, translation.table->name);
+    sql.append(translation.sql, translation.clauses);
+    return sql;
+}
+
+std::int64_t StoredBooleanOperand(std::int64_t n) noexcept { return -std::clamp<std::int64_t>(n, -2, 1); }
+
+Translation Translate(std::string_view jetSql, const TableResolver& resolve, std::vector<ParameterSource>* sources) {
+    if (sources != nullptr) sources->clear();
+    return Translator(jetSql, resolve, sources).Run();
 }
 
 }  // namespace dao::sql

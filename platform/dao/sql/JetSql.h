@@ -48,7 +48,14 @@ struct Translation {
     // table order, so column i of a row is result column i + 1.
     std::string sql;
     std::vector<Parameter> parameters;  // bound as ?1, ?2, ... in order
+    std::string_view rowid = "rowid";   // the name the row key is selected by
+    std::size_t clauses = 0;            // where in `sql` the text after the table's name starts
 };
+
+// The translation's statement selecting the row key and only the columns
+// (table positions, ascending) given: the same rows in the same order, and
+// the same parameters. Result column i + 1 is then columns[i].
+std::string SelectColumns(const Translation& translation, const std::vector<std::size_t>& columns);
 
 // Translates `jetSql`. Throws CDaoException carrying the Jet error number:
 //   3131  syntax error in FROM clause: the text does not start with
@@ -79,6 +86,19 @@ struct Translation {
 // Names resolve case-insensitively; the output uses the names as created.
 // The row key is selected as rowid (as _rowid_ or oid if a column takes that
 // name; a table with columns named all three is refused with 3131).
-Translation Translate(std::string_view jetSql, const TableResolver& resolve);
+//
+// With `sources`, also says where each parameter's value came from, so that a
+// text of the same shape (TranslationCache.h) takes this translation with its
+// own literals.
+struct ParameterSource {
+    int literal = -1;     // the Integer or Text literal (0-based, in text order); -1: a constant
+    bool stored = false;  // an Integer compared with a Boolean column: StoredBooleanOperand of it
+};
+Translation Translate(std::string_view jetSql, const TableResolver& resolve,
+                      std::vector<ParameterSource>* sources = nullptr);
+
+// A number n compared with a stored Boolean b means (-b op n), written as
+// (b mirror(op) StoredBooleanOperand(n)).
+std::int64_t StoredBooleanOperand(std::int64_t n) noexcept;
 
 }  // namespace dao::sql

@@ -31,6 +31,31 @@ bool EqualsNoCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
+bool IntegerValue(std::string_view digits, bool negative, std::int64_t& value) noexcept {
+    // Accumulate the magnitude; beyond 64 bits does not fit.
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;  // |INT64_MIN|
+    std::uint64_t magnitude = 0;
+    for (char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (magnitude > (kLimit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative && magnitude == kLimit) return false;
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+std::string TextValue(const Token& token) {
+    const std::string_view raw = token.text;
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        text += raw[i];
+        if (raw[i] == token.quote) ++i;  // the lexer guarantees the pair
+    }
+    return text;
+}
+
 Token Lexer::Next() noexcept {
     const std::size_t size = m_input.size();
     while (m_pos < size && IsSpace(static_cast<unsigned char>(m_input[m_pos]))) ++m_pos;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dao::sql {
@@ -58,5 +59,12 @@ private:
 
 // ASCII case-insensitive equality; Jet names and keywords compare this way.
 bool EqualsNoCase(std::string_view a, std::string_view b) noexcept;
+
+// The value of an Integer token's digits, negated when `negative`; false when
+// it lies outside 64 bits.
+bool IntegerValue(std::string_view digits, bool negative, std::int64_t& value) noexcept;
+
+// The text a Text token stands for: its inside with each doubled quote once.
+std::string TextValue(const Token& token);
 
 }  // namespace dao::sql

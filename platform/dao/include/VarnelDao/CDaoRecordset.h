@@ -40,6 +40,10 @@ public:
 
     std::int16_t GetFieldCount() const;
     COleVariant GetFieldValue(int nIndex) const;
+    // The number GetFieldValue(nIndex) would carry in its VT_I2, VT_I4 or
+    // VT_BOOL payload, read without making the variant; false (nothing read)
+    // whenever GetFieldValue would give anything else or fail: then it tells.
+    bool GetFieldNumber(int nIndex, std::int32_t& lValue) const;
     void SetFieldValue(int nIndex, const COleVariant& varValue);
 
 private:

@@ -1,0 +1,1 @@
+SELECT * FROM [Unit] WHERE [Valid] = 1 OR -3 < [Valid] OR [Valid] <> 7
