@@ -89,6 +89,7 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
+    temp.Unlock();
     dao::files::MoveNoReplace(temp.path(), to);
     temp.Keep();
 }
@@ -124,6 +125,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
             // is still free: a database another process made there meanwhile
             // is written through its locks on the next round instead.
             try {
+                temp.Unlock();
                 dao::files::MoveNoReplace(temp.path(), to);
             } catch (const CDaoException& e) {
                 if (retried || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists) throw;
@@ -134,6 +136,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
         }
         // A file of that name that is not a database of ours is replaced, as
         // deleting it first would.
+        temp.Unlock();
         dao::files::MoveReplace(temp.path(), to);
         temp.Keep();
         return;

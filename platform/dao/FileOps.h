@@ -5,8 +5,9 @@
 
 namespace dao::files {
 
-// Throws 3044 when the folder of `path` is missing or `path` names a folder,
-// 3024 when the file is missing.
+// Throws 3044 when the folder of `path` is missing or `path` names anything
+// but a regular file (a folder, a FIFO, a device), 3024 when the file is
+// missing.
 void RequireExistingFile(const std::string& path);
 
 // Throws 3044 when the folder of `path` is missing, 3204 when `path` exists.
@@ -14,14 +15,16 @@ void RequireNewFile(const std::string& path);
 
 bool Exists(const std::string& path) noexcept;
 
-// Makes the file's content durable (fsync); throws the mapped Jet error.
+// Makes the file's content durable (fsync, through SQLite's file layer, so
+// that connections to it keep their locks); throws the mapped Jet error.
 void SyncFile(const std::string& path);
 
 // Moves `from` to `to`, failing with 3204 when `to` exists, and makes the
-// move durable.
+// move durable where the folder can be synced (a failing folder sync after
+// the move is not reported: the move has happened).
 void MoveNoReplace(const std::string& from, const std::string& to);
 
-// Moves `from` over `to`, replacing it atomically, and makes the move durable.
+// Moves `from` over `to`, replacing it atomically; durable as MoveNoReplace.
 void MoveReplace(const std::string& from, const std::string& to);
 
 // A new, empty file with a unique hidden name in the folder of `beside`
@@ -39,6 +42,10 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     const std::string& path() const noexcept { return m_path; }
+    // Gives the lock up before the file is moved to its final name: once it
+    // is there, other connections may lock it, and closing the lock's
+    // descriptor would drop their locks too. (Removal on failure stays.)
+    void Unlock() noexcept;
     // The file has been moved to its final name: it is neither removed nor
     // locked any more.
     void Keep() noexcept;
@@ -46,6 +53,7 @@ public:
 private:
     std::string m_path;
     int m_lock = -1;
+    bool m_kept = false;
 };
 
 // Seconds an unlocked temporary file must have been left alone before a later
