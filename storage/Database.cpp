@@ -6,6 +6,8 @@
 // left to close. The closes release the object on every path, also when the
 // engine raises while closing.
 
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -72,12 +74,39 @@ std::uint32_t GCVarnelShareDBHandler::CloseDataBase() {
     return 0;
 }
 
+// Fields are read and written by their catalogue position. A table of the
+// catalogue whose columns are not the catalogue's fields by name, in that
+// order (another tool removed or moved one), would take values into the
+// wrong column: it is refused with 3265 (item not found). Columns after the
+// catalogue's are left alone; a table the catalogue lacks is not checked.
+void GCVarnelShareDBHandler::CheckColumns(const CDaoRecordset& recordset) {
+    const std::string table = recordset.GetTableName();
+    const std::int32_t tables = GetTableCount(GetShareDBKind());
+    for (std::int32_t t = 0; t < tables; ++t) {
+        const auto kind = static_cast<std::uint16_t>(t);
+        char name[varnel::kTableNameSize] = {};
+        GetTableName(kind, name);
+        if (strcasecmp(name, table.c_str()) != 0) continue;
+        const std::int32_t fields = GetFieldCount(kind);
+        if (fields > recordset.GetFieldCount()) dao::ThrowJetError(dao::jet::kItemNotFound, table);
+        for (std::int32_t position = 0; position < fields; ++position) {
+            _STFIELDDATA field{};
+            if (!GetFieldData(kind, position, &field)) continue;
+            if (strcasecmp(field.szFieldName, recordset.GetFieldName(position).c_str()) != 0) {
+                dao::ThrowJetError(dao::jet::kItemNotFound, field.szFieldName);
+            }
+        }
+        return;
+    }
+}
+
 std::uint32_t GCVarnelShareDBHandler::OpenRecordset(const char* szSQL, std::int32_t lOpenType,
                                                     std::int32_t lOptions) {
     auto recordset = std::make_unique<CDaoRecordset>(m_pDataBase);
     try {
         // Every recordset sees the changes made through it and through others.
         recordset->Open(lOpenType, szSQL, lOptions | varnel::kOptionSeeChanges);
+        CheckColumns(*recordset);
     } catch (const CDaoException& e) {
         return varnel::StatusOf(e);
     }

@@ -1,5 +1,6 @@
 #include "VarnelDao/CDaoRecordset.h"
 
+#include "CodePage.h"
 #include "Connection.h"
 #include "RecordsetImpl.h"
 #include "VarnelDao/CDaoDatabase.h"
@@ -50,4 +51,12 @@ std::int16_t CDaoRecordset::GetFieldCount() const { return Require(m_impl).Field
 COleVariant CDaoRecordset::GetFieldValue(int nIndex) const { return Require(m_impl).GetFieldValue(nIndex); }
 void CDaoRecordset::SetFieldValue(int nIndex, const COleVariant& varValue) {
     Require(m_impl).SetFieldValue(nIndex, varValue);
+}
+std::string CDaoRecordset::GetTableName() const {
+    return dao::codepage::Utf8ToCp1252(Require(m_impl).Table().name);
+}
+std::string CDaoRecordset::GetFieldName(int nIndex) const {
+    const auto& columns = Require(m_impl).Table().columns;
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= columns.size()) dao::ThrowJetError(dao::jet::kItemNotFound);
+    return dao::codepage::Utf8ToCp1252(columns[static_cast<std::size_t>(nIndex)].name);
 }

@@ -11,6 +11,7 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "ForeignJournal.h"
 #include "Statement.h"
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
@@ -50,7 +51,10 @@ void CompactInto(const std::string& source, const std::string& target, const cha
     from.reset();
     auto copy = dao::Connection::OpenExisting(target, false);
     copy->Exec("BEGIN IMMEDIATE");
+    copy->NoteWrite();
     copy->SetProperties(newLocale, version);
+    // A copy is a database of its own: no journal of its source applies to it.
+    copy->StoreIdentity(dao::journal::NewIdentity());
     copy->Exec("COMMIT");
     copy.reset();
     dao::files::SyncFile(target);
@@ -106,6 +110,15 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     // Copies every page under the destination's own locks: connections that
     // have it open keep a valid file and see the old content or the new.
     const auto backupInto = [&](dao::Connection& target) {
+        // The file stays the same database: the copy takes its identity, so
+        // that the backup's journal matches the file whichever of its pages
+        // an interruption left there.
+        if (const std::string identity = target.Identity(); !identity.empty()) {
+            auto named = dao::Connection::OpenExisting(temp.path(), false);
+            named->Exec("BEGIN IMMEDIATE");
+            named->StoreIdentity(identity);
+            named->Exec("COMMIT");
+        }
         auto copy = dao::Connection::OpenSource(temp.path());
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
         if (backup == nullptr) dao::ThrowSqlite(sqlite3_errcode(target.handle()), to);
@@ -154,6 +167,7 @@ void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale)
     if (locale != nullptr && *locale != '\0') {
         connection->Exec("BEGIN IMMEDIATE");
         try {
+            connection->NoteWrite();
             connection->SetProperties(locale, connection->version());
             connection->Exec("COMMIT");
         } catch (...) {

@@ -13,6 +13,7 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "ForeignJournal.h"
 #include "RecordsetImpl.h"
 #include "Settings.h"
 #include "VarnelDao/CDaoException.h"
@@ -78,6 +79,7 @@ std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& pat
 
 std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
+    journal::RefuseForeign(path);
     auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {
         c->VerifyOurs();
@@ -172,6 +174,7 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
     Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
     SetProperties(locale, version);
+    StoreIdentity(journal::NewIdentity());
     // Every table made in it gets the engine's indexes as it is created.
     StoreProperty(kPropertyIndexes, kIndexRevision);
     m_indexRevision = kIndexRevision;
@@ -248,6 +251,7 @@ void Connection::LoadProperties() {
     StatementReset reset(st);
     bool haveLocale = false;
     bool haveVersion = false;
+    bool haveIdentity = false;
     while (st.Step()) {
         const std::string_view name = st.ColumnText(0);
         if (name == kPropertyLocale) {
@@ -258,8 +262,11 @@ void Connection::LoadProperties() {
             haveVersion = true;
         } else if (name == kPropertyIndexes) {
             m_indexRevision = static_cast<std::int32_t>(st.ColumnInteger(1));
+        } else if (name == kPropertyIdentity) {
+            haveIdentity = true;
         }
     }
+    m_hasIdentity = haveIdentity;
     if (!haveLocale || !haveVersion) ThrowJetError(jet::kCorrupt);
 }
 
@@ -271,6 +278,29 @@ void Connection::SetProperties(const std::string& locale, std::int32_t version) 
     m_locale = locale;
     StoreProperty(kPropertyVersion, version);
     m_version = version;
+}
+
+void Connection::StoreIdentity(const std::string& identity) {
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    st.BindText(1, kPropertyIdentity);
+    st.BindText(2, identity);
+    st.Run();
+    m_hasIdentity = true;
+}
+
+std::string Connection::Identity() {
+    Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
+    st.BindText(1, kPropertyIdentity);
+    return st.Step() ? std::string(st.ColumnText(0)) : std::string();
+}
+
+void Connection::NoteWrite() {
+    // Before any other change, so that the journal's first page is the one
+    // that names the database (a file made before the identity gets one).
+    if (!m_hasIdentity) StoreIdentity(journal::NewIdentity());
+    RunCached(("INSERT INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES ('" + kPropertyWrites +
+               "', 1) ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = \"Value\" + 1")
+                  .c_str());
 }
 
 void Connection::StoreProperty(const char* name, std::int64_t value) {
@@ -375,6 +405,7 @@ void Connection::BeginWrite() {
     if (m_writeDepth == 0) {
         if (readOnly()) ThrowJetError(jet::kReadOnly);
         RunCached("BEGIN IMMEDIATE");
+        m_writeNoted = false;
     }
     ++m_writeDepth;
 }
@@ -431,6 +462,12 @@ void Connection::KeepLastRun(LastRun run) { m_lastRun = std::move(run); }
 void Connection::ForgetLastRun() noexcept { m_lastRun.reset(); }
 
 void Connection::BeforeChange(const RecordsetImpl* changer) {
+    // The transaction's first change: it names the database in the journal
+    // (a transaction that changes nothing leaves the file as it was).
+    if (m_writeDepth > 0 && !m_writeNoted) {
+        NoteWrite();
+        m_writeNoted = true;
+    }
     for (RecordsetImpl* r : m_recordsets) {
         if (r != changer) r->LoadDeferred();
     }

@@ -142,6 +142,14 @@ public:
     void SetProperties(const std::string& locale, std::int32_t version);
     // Stores one property (within the caller's transaction, if any).
     void StoreProperty(const char* name, std::int64_t value);
+    // The identity of the database (ForeignJournal.h); empty when it has none.
+    std::string Identity();
+    // Stores a new identity of the database.
+    void StoreIdentity(const std::string& identity);
+    // The first change of every write transaction of the engine: counts it
+    // in the properties, so that its journal or WAL holds the page that names
+    // the database (ForeignJournal.h). Within the caller's transaction.
+    void NoteWrite();
 
     // The shared write transaction (BEGIN IMMEDIATE, waiting up to the busy
     // timeout; 3260 when another connection keeps the file locked).
@@ -233,7 +241,9 @@ private:
     std::string m_locale;
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
+    bool m_hasIdentity = false;        // kPropertyIdentity is stored
     int m_writeDepth = 0;
+    bool m_writeNoted = false;  // NoteWrite done in the write transaction
     int m_snapshotDepth = 0;
     std::int64_t m_verifiedDataVersion = -1;  // data_version when the properties were read
     std::optional<LastRun> m_lastRun;

@@ -64,6 +64,8 @@ public:
     void CancelUpdate();
 
     std::int16_t FieldCount() const;
+    // The table the recordset reads, with its columns in table order.
+    const sql::TableInfo& Table() const noexcept { return *m_table; }
     COleVariant GetFieldValue(int index);
     void SetFieldValue(int index, const COleVariant& value);
 

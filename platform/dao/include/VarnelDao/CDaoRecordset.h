@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "COleVariant.h"
 
@@ -39,6 +40,10 @@ public:
     void CancelUpdate();
 
     std::int16_t GetFieldCount() const;
+    // The name of the table the recordset reads, and of its column at
+    // `nIndex` (3265 out of range), as single-byte text.
+    std::string GetTableName() const;
+    std::string GetFieldName(int nIndex) const;
     COleVariant GetFieldValue(int nIndex) const;
     void SetFieldValue(int nIndex, const COleVariant& varValue);
 
