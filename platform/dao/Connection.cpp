@@ -1,12 +1,15 @@
 #include "Connection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "CodePage.h"
 #include "ColumnTypes.h"
@@ -30,6 +33,21 @@ std::string Lower(std::string_view text) {
 }
 
 std::string PropertiesTable() { return schema::QuoteName(kPropertiesTable); }
+
+// A symbolic link at `path` that leads out of its folder is not written
+// through (3044), just as creation refuses any name that is taken: a write
+// changes only files inside the folder it was given. Links within the folder
+// are followed.
+void RequireWritableInPlace(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) ThrowJetError(jet::kInvalidPath, path);
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = std::filesystem::canonical(parent.empty() ? "." : parent, ec);
+    if (ec || target.parent_path() != folder) ThrowJetError(jet::kInvalidPath, path);
+}
 
 }  // namespace
 
@@ -79,6 +97,7 @@ std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& pat
 
 std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
+    if (access == Access::Write) RequireWritableInPlace(path);
     journal::RefuseForeign(path);
     auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {
