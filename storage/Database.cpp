@@ -23,6 +23,7 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/HeldDatabase.h"
 #include "storage/Status.h"
 
 void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
@@ -49,6 +50,8 @@ void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
 }
 
 std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly) {
+    // An operation whose held open failed does not try the file again.
+    if (const std::uint32_t failed = varnel::storage::FailedHoldStatus(&m_pDataBase)) return failed;
     char path[varnel::kPathSize] = {};
     GetDBPath(GetShareDBKind(), path);
 
