@@ -4,6 +4,10 @@
 // descriptions read from the file, and the database properties. A changeable
 // recordset shares the connection's one write transaction: it is begun by
 // the first and committed when the last of them closes.
+//
+// SQLite owns the locks of the file: no code of the engine may close a
+// descriptor of a database file that a connection may have open (the rule
+// and its means are in FileOps.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,17 @@
 // File-system steps of opening, creating and replacing database files.
+//
+// The rule for every step that touches a database file by path while a
+// connection of this process may have it open: never close a descriptor of
+// it behind SQLite's back. On Linux, closing any descriptor of a file drops
+// every POSIX lock the process holds on it, also those of SQLite's
+// connections on other threads and of the idle kept ones, and the file is
+// then corrupted by the next writer that believes itself alone. So:
+//   - read or sync a database file through VfsFile (SQLite's own file layer,
+//     which defers the close while locks are held), never with open();
+//   - a descriptor of our own (a TempFile's lock) is closed before the file
+//     takes a name that connections may open (TempFile::Unlock);
+//   - journals and WALs may be read by path: SQLite locks neither;
+//   - only regular files are opened (a FIFO would block the open).
 #pragma once
 
 #include <string>
