@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,8 @@ const Case kCases[] = {
      // identifier drawn and the rebuild change the file, so they come last).
      {kItemNotFound, kItemNotFound, kItemNotFound, kItemNotFound, 0, 0, 0, 1}},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class BadNeighbours : public ::testing::TestWithParam<Case> {};
 
