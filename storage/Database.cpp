@@ -6,8 +6,6 @@
 // left to close. The closes release the object on every path, also when the
 // engine raises while closing.
 
-#include <strings.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,19 +81,18 @@ std::uint32_t GCVarnelShareDBHandler::CloseDataBase() {
 // wrong column: it is refused with 3265 (item not found). Columns after the
 // catalogue's are left alone; a table the catalogue lacks is not checked.
 void GCVarnelShareDBHandler::CheckColumns(const CDaoRecordset& recordset) {
-    const std::string table = recordset.GetTableName();
     const std::int32_t tables = GetTableCount(GetShareDBKind());
     for (std::int32_t t = 0; t < tables; ++t) {
         const auto kind = static_cast<std::uint16_t>(t);
         char name[varnel::kTableNameSize] = {};
         GetTableName(kind, name);
-        if (strcasecmp(name, table.c_str()) != 0) continue;
+        if (!recordset.ReadsTable(name)) continue;
         const std::int32_t fields = GetFieldCount(kind);
-        if (fields > recordset.GetFieldCount()) dao::ThrowJetError(dao::jet::kItemNotFound, table);
+        if (fields > recordset.GetFieldCount()) dao::ThrowJetError(dao::jet::kItemNotFound, name);
         for (std::int32_t position = 0; position < fields; ++position) {
             _STFIELDDATA field{};
             if (!GetFieldData(kind, position, &field)) continue;
-            if (strcasecmp(field.szFieldName, recordset.GetFieldName(position).c_str()) != 0) {
+            if (!recordset.IsFieldNamed(position, field.szFieldName)) {
                 dao::ThrowJetError(dao::jet::kItemNotFound, field.szFieldName);
             }
         }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "COleVariant.h"
 
@@ -40,10 +39,12 @@ public:
     void CancelUpdate();
 
     std::int16_t GetFieldCount() const;
-    // The name of the table the recordset reads, and of its column at
-    // `nIndex` (3265 out of range), as single-byte text.
-    std::string GetTableName() const;
-    std::string GetFieldName(int nIndex) const;
+    // Whether the recordset reads the table named `lpszName`, and whether its
+    // column at `nIndex` is named `lpszName` (3265 out of range): names in
+    // single-byte text, compared as the engine compares them (ASCII letters
+    // without case).
+    bool ReadsTable(const char* lpszName) const;
+    bool IsFieldNamed(int nIndex, const char* lpszName) const;
     COleVariant GetFieldValue(int nIndex) const;
     void SetFieldValue(int nIndex, const COleVariant& varValue);
 
