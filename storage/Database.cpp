@@ -80,21 +80,24 @@ std::uint32_t GCVarnelShareDBHandler::CloseDataBase() {
 // order (another tool removed or moved one), would take values into the
 // wrong column: it is refused with 3265 (item not found). Columns after the
 // catalogue's are left alone; a table the catalogue lacks is not checked.
+// It reads the constant catalogue in place (one read of the selection), as
+// it runs at every recordset open.
 void GCVarnelShareDBHandler::CheckColumns(const CDaoRecordset& recordset) {
-    const std::int32_t tables = GetTableCount(GetShareDBKind());
-    for (std::int32_t t = 0; t < tables; ++t) {
-        const auto kind = static_cast<std::uint16_t>(t);
-        char name[varnel::kTableNameSize] = {};
-        GetTableName(kind, name);
-        if (!recordset.ReadsTable(name)) continue;
-        const std::int32_t fields = GetFieldCount(kind);
-        if (fields > recordset.GetFieldCount()) dao::ThrowJetError(dao::jet::kItemNotFound, name);
-        for (std::int32_t position = 0; position < fields; ++position) {
-            _STFIELDDATA field{};
-            if (!GetFieldData(kind, position, &field)) continue;
-            if (!recordset.IsFieldNamed(position, field.szFieldName)) {
-                dao::ThrowJetError(dao::jet::kItemNotFound, field.szFieldName);
+    const std::uint16_t dbKind = GetShareDBKind();
+    for (std::size_t d = 0; d < varnel::kMaxDatabases && m_stDataBaseData[d].nDBKind != varnel::kNoKind; ++d) {
+        if (m_stDataBaseData[d].nDBKind != dbKind) continue;
+        for (const _STTABLEDATA& table : m_stDataBaseData[d].stTableData) {
+            if (table.nTableKind == varnel::kNoKind) return;
+            if (!recordset.ReadsTable(table.szTableName)) continue;
+            const std::int16_t columns = recordset.GetFieldCount();
+            for (std::int32_t position = 0; position < static_cast<std::int32_t>(varnel::kMaxFields); ++position) {
+                const _STFIELDDATA& field = table.stFieldData[position];
+                if (field.eFieldID == FIELD_END) return;
+                if (position >= columns || !recordset.IsFieldNamed(position, field.szFieldName)) {
+                    dao::ThrowJetError(dao::jet::kItemNotFound, field.szFieldName);
+                }
             }
+            return;
         }
         return;
     }
@@ -106,7 +109,11 @@ std::uint32_t GCVarnelShareDBHandler::OpenRecordset(const char* szSQL, std::int3
     try {
         // Every recordset sees the changes made through it and through others.
         recordset->Open(lOpenType, szSQL, lOptions | varnel::kOptionSeeChanges);
-        CheckColumns(*recordset);
+        // Once per table description of the connection (until the schema changes).
+        if (!recordset->IsTableMarked()) {
+            CheckColumns(*recordset);
+            recordset->MarkTable();
+        }
     } catch (const CDaoException& e) {
         return varnel::StatusOf(e);
     }

@@ -79,3 +79,9 @@ bool CDaoRecordset::IsFieldNamed(int nIndex, const char* lpszName) const {
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= columns.size()) dao::ThrowJetError(dao::jet::kItemNotFound);
     return SameName(columns[static_cast<std::size_t>(nIndex)].name, lpszName);
 }
+
+bool CDaoRecordset::IsTableMarked() const {
+    return m_pDatabase->connection()->TableMarked(&Require(m_impl).Table());
+}
+
+void CDaoRecordset::MarkTable() { m_pDatabase->connection()->MarkTable(&Require(m_impl).Table()); }

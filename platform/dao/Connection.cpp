@@ -247,6 +247,7 @@ void Connection::VerifyOurs() {
     if (schemaVersion != m_schemaVersion) {
         m_lastRun.reset();
         m_tables.clear();
+        m_markedTables.clear();
         m_statements.clear();
         m_schemaVersion = schemaVersion;
     }
@@ -412,6 +413,12 @@ const sql::TableInfo* Connection::FindTable(std::string_view cp1252Name) {
     m_tables.emplace(key, std::move(table));
     return result;
 }
+
+bool Connection::TableMarked(const sql::TableInfo* table) const noexcept {
+    return m_markedTables.count(table) != 0;
+}
+
+void Connection::MarkTable(const sql::TableInfo* table) { m_markedTables.insert(table); }
 
 bool Connection::NameTaken(std::string_view utf8Name) {
     Statement& st = Cached("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sqlite3.h>
@@ -137,6 +138,10 @@ public:
     // kept; nullptr when there is none or when the name is reserved (the
     // properties table, sqlite_*). Pointers stay valid for the connection's life.
     const sql::TableInfo* FindTable(std::string_view name);
+    // A caller's mark on a table description (its check of the columns
+    // passed), kept as long as the description: until the schema changes.
+    bool TableMarked(const sql::TableInfo* table) const noexcept;
+    void MarkTable(const sql::TableInfo* table);
     // True when any schema object (table, index, view) is named so.
     bool NameTaken(std::string_view name);
     static bool IsReservedName(std::string_view name) noexcept;
@@ -242,6 +247,7 @@ private:
     std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
+    std::unordered_set<const sql::TableInfo*> m_markedTables;          // of m_tables
     std::string m_locale;
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent

@@ -45,6 +45,11 @@ public:
     // without case).
     bool ReadsTable(const char* lpszName) const;
     bool IsFieldNamed(int nIndex, const char* lpszName) const;
+    // A caller's mark on the table the recordset reads (for a check of its
+    // columns done once): kept on the database's connection until the
+    // file's schema changes.
+    bool IsTableMarked() const;
+    void MarkTable();
     COleVariant GetFieldValue(int nIndex) const;
     void SetFieldValue(int nIndex, const COleVariant& varValue);
 
