@@ -52,20 +52,26 @@ std::string IdentityIn(const std::vector<unsigned char>& page) {
 
 // A journal or WAL, read by path: SQLite keeps no lock on these files, so
 // closing a descriptor of one takes nothing from its connections. Empty
-// unless it is a regular file with content and not the database file itself.
+// unless it is a regular file with content (and, once Exclude has run, not
+// the database file itself).
 class SideFile {
 public:
-    SideFile(const std::string& path, const struct stat& database) {
+    explicit SideFile(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-            (st.st_dev == database.st_dev && st.st_ino == database.st_ino)) {
+        if (::fstat(fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode) || m_stat.st_size <= 0) {
             ::close(fd);
             return;
         }
         m_fd = fd;
-        m_size = static_cast<std::uint64_t>(st.st_size);
+        m_size = static_cast<std::uint64_t>(m_stat.st_size);
+    }
+    // Forgets the file when it is the database file under another name.
+    void Exclude(const struct stat& database) noexcept {
+        if (m_fd >= 0 && m_stat.st_dev == database.st_dev && m_stat.st_ino == database.st_ino) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     ~SideFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -94,6 +100,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    struct stat m_stat {};
 };
 
 // What the database file's header and its properties page say.
@@ -170,10 +177,14 @@ bool NamesAnother(const std::vector<unsigned char>& image, const std::string& id
 }  // namespace
 
 void RefuseForeign(const std::string& path) {
+    // Called at every open: with neither file beside it, two failed opens.
+    SideFile journal(path + "-journal");
+    SideFile wal(path + "-wal");
+    if (!journal.present() && !wal.present()) return;
     struct stat database {};
     if (::stat(path.c_str(), &database) != 0) return;  // the open reports it
-    const SideFile journal(path + "-journal", database);
-    const SideFile wal(path + "-wal", database);
+    journal.Exclude(database);
+    wal.Exclude(database);
     if (!journal.present() && !wal.present()) return;
 
     const DatabaseFacts facts = ReadFacts(path);
