@@ -10,6 +10,10 @@
 // read-only folder, a killed process) leaves no file at the path, and the
 // scratch file is removed on every path out.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -48,20 +52,28 @@ std::string ScratchName(const std::string& path) {
     return (p.parent_path() / ("." + p.filename().string() + "-new-" + suffix)).string();
 }
 
-// Removes the scratch database and its journal when the call ends.
+// Holds an exclusive flock on the scratch database while the call builds it,
+// so that a later transfer or creation in the folder, which sweeps the
+// scratch files of killed processes, leaves it alone; removes it and its
+// journals when the call ends. The lock's descriptor is closed only after
+// the file is gone and no connection of ours has it open.
 class ScratchFile {
 public:
-    explicit ScratchFile(std::string path) : m_path(std::move(path)) {}
+    explicit ScratchFile(std::string path)
+        : m_path(std::move(path)), m_lock(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {
+        if (m_lock >= 0) ::flock(m_lock, LOCK_EX | LOCK_NB);
+    }
     ~ScratchFile() {
         std::error_code ec;
-        std::filesystem::remove(m_path, ec);
-        std::filesystem::remove(m_path + "-journal", ec);
+        for (const char* suffix : {"-journal", "-wal", "-shm", ""}) std::filesystem::remove(m_path + suffix, ec);
+        if (m_lock >= 0) ::close(m_lock);
     }
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
 private:
     std::string m_path;
+    int m_lock;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
+#include "storage/HeldDatabase.h"
 #include "storage/Status.h"
 
 void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
@@ -47,6 +48,8 @@ void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
 }
 
 std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly) {
+    // An operation whose held open failed does not try the file again.
+    if (const std::uint32_t failed = varnel::storage::FailedHoldStatus(&m_pDataBase)) return failed;
     char path[varnel::kPathSize] = {};
     GetDBPath(GetShareDBKind(), path);
 
@@ -72,12 +75,45 @@ std::uint32_t GCVarnelShareDBHandler::CloseDataBase() {
     return 0;
 }
 
+// Fields are read and written by their catalogue position. A table of the
+// catalogue whose columns are not the catalogue's fields by name, in that
+// order (another tool removed or moved one), would take values into the
+// wrong column: it is refused with 3265 (item not found). Columns after the
+// catalogue's are left alone; a table the catalogue lacks is not checked.
+// It reads the constant catalogue in place (one read of the selection), as
+// it runs at every recordset open.
+void GCVarnelShareDBHandler::CheckColumns(const CDaoRecordset& recordset) {
+    const std::uint16_t dbKind = GetShareDBKind();
+    for (std::size_t d = 0; d < varnel::kMaxDatabases && m_stDataBaseData[d].nDBKind != varnel::kNoKind; ++d) {
+        if (m_stDataBaseData[d].nDBKind != dbKind) continue;
+        for (const _STTABLEDATA& table : m_stDataBaseData[d].stTableData) {
+            if (table.nTableKind == varnel::kNoKind) return;
+            if (!recordset.ReadsTable(table.szTableName)) continue;
+            const std::int16_t columns = recordset.GetFieldCount();
+            for (std::int32_t position = 0; position < static_cast<std::int32_t>(varnel::kMaxFields); ++position) {
+                const _STFIELDDATA& field = table.stFieldData[position];
+                if (field.eFieldID == FIELD_END) return;
+                if (position >= columns || !recordset.IsFieldNamed(position, field.szFieldName)) {
+                    dao::ThrowJetError(dao::jet::kItemNotFound, field.szFieldName);
+                }
+            }
+            return;
+        }
+        return;
+    }
+}
+
 std::uint32_t GCVarnelShareDBHandler::OpenRecordset(const char* szSQL, std::int32_t lOpenType,
                                                     std::int32_t lOptions) {
     auto recordset = std::make_unique<CDaoRecordset>(m_pDataBase);
     try {
         // Every recordset sees the changes made through it and through others.
         recordset->Open(lOpenType, szSQL, lOptions | varnel::kOptionSeeChanges);
+        // Once per table description of the connection (until the schema changes).
+        if (!recordset->IsTableMarked()) {
+            CheckColumns(*recordset);
+            recordset->MarkTable();
+        }
     } catch (const CDaoException& e) {
         return varnel::StatusOf(e);
     }

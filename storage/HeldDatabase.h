@@ -1,6 +1,7 @@
 // One open of the share database for all the queries of one operation.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 
 #include <VarnelDao/CDaoDatabase.h>
@@ -8,13 +9,28 @@
 
 namespace varnel::storage {
 
+// The status of a held open that failed, while the operation that tried it
+// runs on this thread, with the database member it was for (0 otherwise).
+struct FailedHold {
+    CDaoDatabase* const* member = nullptr;
+    std::uint32_t status = 0;
+};
+inline thread_local FailedHold t_failedHold;
+
+// The status every open of the share database into `member` gives at once
+// while the operation's held open has failed: waiting again for a file that
+// was busy would double the busy timeout of one call. 0 when none failed.
+inline std::uint32_t FailedHoldStatus(CDaoDatabase* const* member) noexcept {
+    return t_failedHold.member == member ? t_failedHold.status : 0;
+}
+
 // While it lives, the handler's database member holds the share database
 // open read-only, as one snapshot (one read transaction), and the query
 // engine runs every query of the operation on it instead of opening and
 // closing the file for each: the operation sees one state of the file. When
 // the member is set already, an enclosing operation holds the database and
-// nothing is done; when the open fails, nothing is held and every query opens
-// on its own, failing as it would have.
+// nothing is done; when the open fails, nothing is held and every query of
+// the operation fails at once with the open's status (FailedHoldStatus).
 template <typename Close>
 class HeldDatabase {
 public:
@@ -22,7 +38,13 @@ public:
     // `close` closes it.
     template <typename Open>
     HeldDatabase(CDaoDatabase*& database, Open open, Close close) : m_close(std::move(close)) {
-        if (database != nullptr || open() != 0) return;
+        if (database != nullptr) return;
+        if (const std::uint32_t status = open(); status != 0) {
+            m_outer = t_failedHold;
+            t_failedHold = FailedHold{&database, status};
+            m_failed = true;
+            return;
+        }
         m_database = database;
         try {
             m_database->BeginSnapshot();
@@ -32,6 +54,7 @@ public:
         }
     }
     ~HeldDatabase() {
+        if (m_failed) t_failedHold = m_outer;
         if (m_database == nullptr) return;
         try {
             m_database->EndSnapshot();
@@ -46,6 +69,8 @@ public:
 private:
     CDaoDatabase* m_database = nullptr;
     Close m_close;
+    bool m_failed = false;
+    FailedHold m_outer;  // restored when this one ends
 };
 
 }  // namespace varnel::storage

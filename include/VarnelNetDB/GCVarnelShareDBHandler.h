@@ -176,6 +176,9 @@ private:
     // Closes the recordset and the database. Returns nStatus, or, when it is
     // 0, the failure of the close (a write transaction's commit).
     std::uint32_t CloseSession(std::uint32_t nStatus);
+    // Refuses (3265, raised) a recordset over a catalogue table whose columns
+    // are not the catalogue's fields by name in catalogue order.
+    void CheckColumns(const CDaoRecordset& recordset);
     // Writes folder + '/' + database name into szPath (300 bytes). A path
     // that does not fit leaves szPath empty, which the engine refuses (3044).
     void GetDBPath(std::uint16_t nDBKind, char* szPath);

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "ConnectionPool.h"
+#include "ForeignJournal.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/JetImport.h"
@@ -29,6 +30,8 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (bExclusive) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    // Also before a kept connection is taken: its next read would apply them.
+    dao::journal::RefuseForeign(lpszName);
     m_connection = dao::pool::Take(lpszName, bReadOnly);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.

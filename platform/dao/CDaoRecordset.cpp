@@ -1,5 +1,12 @@
 #include "VarnelDao/CDaoRecordset.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "CodePage.h"
 #include "Connection.h"
 #include "RecordsetImpl.h"
 #include "VarnelDao/CDaoDatabase.h"
@@ -54,3 +61,30 @@ bool CDaoRecordset::GetFieldNumber(int nIndex, std::int32_t& lValue) const {
 void CDaoRecordset::SetFieldValue(int nIndex, const COleVariant& varValue) {
     Require(m_impl).SetFieldValue(nIndex, varValue);
 }
+namespace {
+
+// A name as the engine keeps it (UTF-8) against a caller's (code page 1252),
+// ASCII letters without case, converting only a name that needs it.
+bool SameName(std::string_view utf8, const char* cp1252) {
+    const std::string_view given = cp1252 != nullptr ? cp1252 : "";
+    const bool ascii = std::all_of(given.begin(), given.end(), [](char c) { return (c & 0x80) == 0; });
+    const std::string converted = ascii ? std::string() : dao::codepage::Cp1252ToUtf8(given);
+    const std::string_view name = ascii ? given : std::string_view(converted);
+    return utf8.size() == name.size() && strncasecmp(utf8.data(), name.data(), name.size()) == 0;
+}
+
+}  // namespace
+
+bool CDaoRecordset::ReadsTable(const char* lpszName) const { return SameName(Require(m_impl).Table().name, lpszName); }
+
+bool CDaoRecordset::IsFieldNamed(int nIndex, const char* lpszName) const {
+    const auto& columns = Require(m_impl).Table().columns;
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= columns.size()) dao::ThrowJetError(dao::jet::kItemNotFound);
+    return SameName(columns[static_cast<std::size_t>(nIndex)].name, lpszName);
+}
+
+bool CDaoRecordset::IsTableMarked() const {
+    return m_pDatabase->connection()->TableMarked(&Require(m_impl).Table());
+}
+
+void CDaoRecordset::MarkTable() { m_pDatabase->connection()->MarkTable(&Require(m_impl).Table()); }

@@ -14,6 +14,7 @@
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "Settings.h"
+#include "ForeignJournal.h"
 #include "Statement.h"
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
@@ -64,7 +65,10 @@ void CompactInto(const std::string& source, const std::string& target, const cha
     from.reset();
     auto copy = dao::Connection::OpenExisting(target, false);
     copy->Exec("BEGIN IMMEDIATE");
+    copy->NoteWrite();
     copy->SetProperties(newLocale, version);
+    // A copy is a database of its own: no journal of its source applies to it.
+    copy->StoreIdentity(dao::journal::NewIdentity());
     copy->Exec("COMMIT");
     copy.reset();
     dao::files::SyncFile(target);
@@ -103,6 +107,7 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
+    temp.Unlock();
     dao::files::MoveNoReplace(temp.path(), to);
     temp.Keep();
 }
@@ -116,7 +121,10 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
     if (AsksForJet3(options)) {
-        // A Jet file is never one of ours: it takes the name by a move.
+        // A Jet file is never one of ours: it takes the name by a move, with
+        // the mode and group of the file it replaces.
+        temp.TakeModeAndGroupOf(to);
+        temp.Unlock();
         dao::files::MoveReplace(temp.path(), to);
         temp.Keep();
         return;
@@ -125,6 +133,15 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     // Copies every page under the destination's own locks: connections that
     // have it open keep a valid file and see the old content or the new.
     const auto backupInto = [&](dao::Connection& target) {
+        // The file stays the same database: the copy takes its identity, so
+        // that the backup's journal matches the file whichever of its pages
+        // an interruption left there.
+        if (const std::string identity = target.Identity(); !identity.empty()) {
+            auto named = dao::Connection::OpenExisting(temp.path(), false);
+            named->Exec("BEGIN IMMEDIATE");
+            named->StoreIdentity(identity);
+            named->Exec("COMMIT");
+        }
         auto copy = dao::Connection::OpenSource(temp.path());
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
         if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
@@ -145,6 +162,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
             // is still free: a database another process made there meanwhile
             // is written through its locks on the next round instead.
             try {
+                temp.Unlock();
                 dao::files::MoveNoReplace(temp.path(), to);
             } catch (const CDaoException& e) {
                 if (retried || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists) throw;
@@ -156,6 +174,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
         // A file of that name that is not a database of ours is replaced, as
         // deleting it first would; the new file keeps its mode and group.
         temp.TakeModeAndGroupOf(to);
+        temp.Unlock();
         dao::files::MoveReplace(temp.path(), to);
         temp.Keep();
         return;
@@ -175,6 +194,7 @@ void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale)
     if (locale != nullptr && *locale != '\0') {
         connection->Exec("BEGIN IMMEDIATE");
         try {
+            connection->NoteWrite();
             connection->SetProperties(locale, connection->version());
             connection->Exec("COMMIT");
         } catch (...) {

@@ -1,12 +1,15 @@
 #include "Connection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "CodePage.h"
 #include "ColumnTypes.h"
@@ -14,6 +17,7 @@
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "FileSystemKind.h"
+#include "ForeignJournal.h"
 #include "RecordsetImpl.h"
 #include "Settings.h"
 #include "VarnelDao/CDaoException.h"
@@ -30,6 +34,21 @@ std::string Lower(std::string_view text) {
 }
 
 std::string PropertiesTable() { return schema::QuoteName(kPropertiesTable); }
+
+// A symbolic link at `path` that leads out of its folder is not written
+// through (3044), just as creation refuses any name that is taken: a write
+// changes only files inside the folder it was given. Links within the folder
+// are followed.
+void RequireWritableInPlace(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) ThrowJetError(jet::kInvalidPath, path);
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = std::filesystem::canonical(parent.empty() ? "." : parent, ec);
+    if (ec || target.parent_path() != folder) ThrowJetError(jet::kInvalidPath, path);
+}
 
 }  // namespace
 
@@ -79,6 +98,8 @@ std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& pat
 
 std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
+    if (access == Access::Write) RequireWritableInPlace(path);
+    journal::RefuseForeign(path);
     auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {
         c->VerifyOurs();
@@ -173,6 +194,7 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
     Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
     SetProperties(locale, version);
+    StoreIdentity(journal::NewIdentity());
     // Every table made in it gets the engine's indexes as it is created.
     StoreProperty(kPropertyIndexes, kIndexRevision);
     m_indexRevision = kIndexRevision;
@@ -221,6 +243,7 @@ void Connection::VerifyOurs() {
         m_translations.Clear();
         m_columnsRead.clear();
         m_tables.clear();
+        m_markedTables.clear();
         m_statements.clear();
         m_schemaVersion = schemaVersion;
     }
@@ -243,6 +266,7 @@ void Connection::LoadProperties() {
     StatementReset reset(st);
     bool haveLocale = false;
     bool haveVersion = false;
+    bool haveIdentity = false;
     while (st.Step()) {
         const std::string_view name = st.ColumnText(0);
         if (name == kPropertyLocale) {
@@ -253,8 +277,11 @@ void Connection::LoadProperties() {
             haveVersion = true;
         } else if (name == kPropertyIndexes) {
             m_indexRevision = static_cast<std::int32_t>(st.ColumnInteger(1));
+        } else if (name == kPropertyIdentity) {
+            haveIdentity = true;
         }
     }
+    m_hasIdentity = haveIdentity;
     if (!haveLocale || !haveVersion) ThrowJetError(jet::kCorrupt);
 }
 
@@ -266,6 +293,29 @@ void Connection::SetProperties(const std::string& locale, std::int32_t version) 
     m_locale = locale;
     StoreProperty(kPropertyVersion, version);
     m_version = version;
+}
+
+void Connection::StoreIdentity(const std::string& identity) {
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    st.BindText(1, kPropertyIdentity);
+    st.BindText(2, identity);
+    st.Run();
+    m_hasIdentity = true;
+}
+
+std::string Connection::Identity() {
+    Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
+    st.BindText(1, kPropertyIdentity);
+    return st.Step() ? std::string(st.ColumnText(0)) : std::string();
+}
+
+void Connection::NoteWrite() {
+    // Before any other change, so that the journal's first page is the one
+    // that names the database (a file made before the identity gets one).
+    if (!m_hasIdentity) StoreIdentity(journal::NewIdentity());
+    RunCached(("INSERT INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES ('" + kPropertyWrites +
+               "', 1) ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = \"Value\" + 1")
+                  .c_str());
 }
 
 void Connection::StoreProperty(const char* name, std::int64_t value) {
@@ -363,6 +413,12 @@ sql::Translation Connection::Translate(std::string_view jetSql) {
     return m_translations.Get(jetSql, [this](std::string_view name) { return FindTable(name); });
 }
 
+bool Connection::TableMarked(const sql::TableInfo* table) const noexcept {
+    return m_markedTables.count(table) != 0;
+}
+
+void Connection::MarkTable(const sql::TableInfo* table) { m_markedTables.insert(table); }
+
 bool Connection::NameTaken(std::string_view utf8Name) {
     Statement& st = Cached("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
     StatementReset reset(st);
@@ -374,6 +430,7 @@ void Connection::BeginWrite() {
     if (m_writeDepth == 0) {
         if (readOnly()) ThrowJetError(jet::kReadOnly);
         RunCached("BEGIN IMMEDIATE");
+        m_writeNoted = false;
     }
     ++m_writeDepth;
 }
@@ -469,6 +526,12 @@ void Connection::KeepLastRun(LastRun run) { m_lastRun = std::move(run); }
 void Connection::ForgetLastRun() noexcept { m_lastRun.reset(); }
 
 void Connection::BeforeChange(const RecordsetImpl* changer) {
+    // The transaction's first change: it names the database in the journal
+    // (a transaction that changes nothing leaves the file as it was).
+    if (m_writeDepth > 0 && !m_writeNoted) {
+        NoteWrite();
+        m_writeNoted = true;
+    }
     for (RecordsetImpl* r : m_recordsets) {
         if (r != changer) r->LoadDeferred();
     }

@@ -4,6 +4,10 @@
 // descriptions read from the file, and the database properties. A changeable
 // recordset shares the connection's one write transaction: it is begun by
 // the first and committed when the last of them closes.
+//
+// SQLite owns the locks of the file: no code of the engine may close a
+// descriptor of a database file that a connection may have open (the rule
+// and its means are in FileOps.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sqlite3.h>
@@ -137,6 +142,10 @@ public:
     // The translation of a caller's Jet SQL (sql::Translate over FindTable),
     // kept by its shape for the next text of that shape.
     sql::Translation Translate(std::string_view jetSql);
+    // A caller's mark on a table description (its check of the columns
+    // passed), kept as long as the description: until the schema changes.
+    bool TableMarked(const sql::TableInfo* table) const noexcept;
+    void MarkTable(const sql::TableInfo* table);
     // True when any schema object (table, index, view) is named so.
     bool NameTaken(std::string_view name);
     static bool IsReservedName(std::string_view name) noexcept;
@@ -146,6 +155,14 @@ public:
     void SetProperties(const std::string& locale, std::int32_t version);
     // Stores one property (within the caller's transaction, if any).
     void StoreProperty(const char* name, std::int64_t value);
+    // The identity of the database (ForeignJournal.h); empty when it has none.
+    std::string Identity();
+    // Stores a new identity of the database.
+    void StoreIdentity(const std::string& identity);
+    // The first change of every write transaction of the engine: counts it
+    // in the properties, so that its journal or WAL holds the page that names
+    // the database (ForeignJournal.h). Within the caller's transaction.
+    void NoteWrite();
 
     // The shared write transaction (BEGIN IMMEDIATE, waiting up to the busy
     // timeout; 3260 when another connection keeps the file locked).
@@ -256,10 +273,13 @@ private:
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
     sql::TranslationCache m_translations;  // refer to m_tables: cleared with them
     std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them
+    std::unordered_set<const sql::TableInfo*> m_markedTables;          // of m_tables
     std::string m_locale;
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
+    bool m_hasIdentity = false;        // kPropertyIdentity is stored
     int m_writeDepth = 0;
+    bool m_writeNoted = false;  // NoteWrite done in the write transaction
     int m_snapshotDepth = 0;
     std::int64_t m_snapshotDataVersion = -1;  // data_version within the snapshot, once read
     RowsStamp m_verifiedStamp;  // the file as VerifyOurs last found it

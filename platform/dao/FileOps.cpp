@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <string_view>
 
 #include "ErrorMap.h"
+#include "VfsFile.h"
 #include "VarnelDao/JetError.h"
 
 namespace dao::files {
@@ -46,32 +48,45 @@ std::string RandomTempName(const std::string& prefix) {
     return name;
 }
 
-void SyncFolder(const std::string& path) {
+// Makes a rename in the folder of `path` durable as far as the file system
+// can. Called once the new name is in place: the change has happened then,
+// and reporting a failure for it would make a retry meet the name (3204), so
+// a folder that cannot be opened or synced (network shares among them) is
+// left as it is; the rename itself is atomic.
+void SyncFolder(const std::string& path) noexcept {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder its users may write but not list (mode 0730, say) cannot be
-    // opened to sync it; the rename is done all the same, so that is no failure.
-    if (fd < 0 && IsPermissionErrno(errno)) return;
-    if (fd < 0) ThrowErrno(errno, path);
-    const int rc = ::fsync(fd);
-    const int error = errno;
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    // Some file systems (network shares among them) cannot sync a folder; the
-    // rename itself is still atomic there.
-    if (rc != 0 && error != EINVAL && error != ENOTSUP) ThrowErrno(error, path);
 }
 
-// Removes the temporary files "<prefix>XXXXXX" in `folder` (and their
-// journals) whose maker is gone: no TempFile holds their lock and they are
-// older than kStaleTempAge. Only names of exactly that pattern are touched;
-// every error just leaves the file.
-void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
+// True for the names of files made and locked as TempFile's are: its own
+// "<prefix>XXXXXX", and "<prefix>new-<16 hex digits>", the scratch name under
+// which a new share database is built before it is moved into place.
+bool IsTempName(const std::string& name, const std::string& prefix) noexcept {
     constexpr std::size_t kSuffix = 6;  // RandomTempName's six characters
+    constexpr std::string_view kScratch = "new-";
+    constexpr std::size_t kScratchDigits = 16;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (rest.size() == kSuffix) return true;
+    if (rest.size() != kScratch.size() + kScratchDigits || rest.substr(0, kScratch.size()) != kScratch) return false;
+    return rest.substr(kScratch.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes the temporary files in `folder` (IsTempName, and their journals)
+// whose maker is gone: nobody holds their lock and they are older than
+// kStaleTempAge. Only names of exactly those patterns are touched; every
+// error just leaves the file. The descriptor opened for the lock test is of
+// a file that only its maker's one connection ever opens, so closing it can
+// let no other connection in.
+void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     const auto now = std::chrono::system_clock::now();
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + kSuffix || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTempName(name, prefix)) continue;
         const std::string path = it->path().string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -94,7 +109,9 @@ void RequireExistingFile(const std::string& path) {
         if (errno == ENOENT) ThrowJetError(jet::kFileNotFound, path);
         ThrowOpenErrno(errno, path);
     }
-    if (S_ISDIR(st.st_mode)) ThrowJetError(jet::kInvalidPath, path);
+    // A folder, a FIFO or a device is no database file (and a FIFO would
+    // block the open).
+    if (!S_ISREG(st.st_mode)) ThrowJetError(jet::kInvalidPath, path);
 }
 
 void RequireNewFile(const std::string& path) {
@@ -110,12 +127,8 @@ bool Exists(const std::string& path) noexcept {
 }
 
 void SyncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, path);
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (rc != 0) ThrowErrno(error, path);
+    VfsFile file(path, VfsFile::Mode::ReadWrite);
+    file.Sync();
 }
 
 void MoveNoReplace(const std::string& from, const std::string& to) {
@@ -168,22 +181,28 @@ void TempFile::TakeModeAndGroupOf(const std::string& replaced) noexcept {
 }
 
 TempFile::~TempFile() {
-    if (m_lock < 0) return;
     // Unlinked before the lock goes, so no sweeper sees it unlocked.
-    RemoveQuietly(m_path);
-    ::close(m_lock);
+    if (!m_kept) RemoveQuietly(m_path);
+    Unlock();
 }
 
-void TempFile::Keep() noexcept {
+void TempFile::Unlock() noexcept {
     if (m_lock >= 0) ::close(m_lock);
     m_lock = -1;
 }
 
+void TempFile::Keep() noexcept {
+    Unlock();
+    m_kept = true;
+}
+
 void RemoveQuietly(const std::string& path) noexcept {
-    ::unlink(path.c_str());
+    // The journals first: a process killed on the way leaves the file, which
+    // a later sweep recognises and removes with them.
     ::unlink((path + "-journal").c_str());
     ::unlink((path + "-wal").c_str());
     ::unlink((path + "-shm").c_str());
+    ::unlink(path.c_str());
 }
 
 }  // namespace dao::files

@@ -1,12 +1,26 @@
 // File-system steps of opening, creating and replacing database files.
+//
+// The rule for every step that touches a database file by path while a
+// connection of this process may have it open: never close a descriptor of
+// it behind SQLite's back. On Linux, closing any descriptor of a file drops
+// every POSIX lock the process holds on it, also those of SQLite's
+// connections on other threads and of the idle kept ones, and the file is
+// then corrupted by the next writer that believes itself alone. So:
+//   - read or sync a database file through VfsFile (SQLite's own file layer,
+//     which defers the close while locks are held), never with open();
+//   - a descriptor of our own (a TempFile's lock) is closed before the file
+//     takes a name that connections may open (TempFile::Unlock);
+//   - journals and WALs may be read by path: SQLite locks neither;
+//   - only regular files are opened (a FIFO would block the open).
 #pragma once
 
 #include <string>
 
 namespace dao::files {
 
-// Throws 3044 when the folder of `path` is missing or `path` names a folder,
-// 3024 when the file is missing, 3051 when permission to reach it is lacking.
+// Throws 3044 when the folder of `path` is missing or `path` names anything
+// but a regular file (a folder, a FIFO, a device), 3024 when the file is
+// missing, 3051 when permission to reach it is lacking.
 void RequireExistingFile(const std::string& path);
 
 // Throws 3044 when the folder of `path` is missing, 3204 when `path` exists,
@@ -15,14 +29,16 @@ void RequireNewFile(const std::string& path);
 
 bool Exists(const std::string& path) noexcept;
 
-// Makes the file's content durable (fsync); throws the mapped Jet error.
+// Makes the file's content durable (fsync, through SQLite's file layer, so
+// that connections to it keep their locks); throws the mapped Jet error.
 void SyncFile(const std::string& path);
 
 // Moves `from` to `to`, failing with 3204 when `to` exists, and makes the
-// move durable.
+// move durable where the folder can be synced (a failing folder sync after
+// the move is not reported: the move has happened).
 void MoveNoReplace(const std::string& from, const std::string& to);
 
-// Moves `from` over `to`, replacing it atomically, and makes the move durable.
+// Moves `from` over `to`, replacing it atomically; durable as MoveNoReplace.
 void MoveReplace(const std::string& from, const std::string& to);
 
 // A new, empty file with a unique hidden name in the folder of `beside`
@@ -46,6 +62,10 @@ public:
     // `replaced`, as far as the process may set them; otherwise it keeps
     // what its folder gave it. For a file that is to take another's place.
     void TakeModeAndGroupOf(const std::string& replaced) noexcept;
+    // Gives the lock up before the file is moved to its final name: once it
+    // is there, other connections may lock it, and closing the lock's
+    // descriptor would drop their locks too. (Removal on failure stays.)
+    void Unlock() noexcept;
     // The file has been moved to its final name: it is neither removed nor
     // locked any more.
     void Keep() noexcept;
@@ -53,6 +73,7 @@ public:
 private:
     std::string m_path;
     int m_lock = -1;
+    bool m_kept = false;
 };
 
 // Seconds an unlocked temporary file must have been left alone before a later

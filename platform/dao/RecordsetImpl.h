@@ -73,6 +73,8 @@ public:
     void CancelUpdate();
 
     std::int16_t FieldCount() const;
+    // The table the recordset reads, with its columns in table order.
+    const sql::TableInfo& Table() const noexcept { return *m_table; }
     COleVariant GetFieldValue(int index);
     // GetFieldValue's number for a current row's integer value that converts
     // without error; false, reading nothing, in every other case.

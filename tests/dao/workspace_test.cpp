@@ -147,9 +147,10 @@ TEST_F(Workspace, ReplaceWritesAMissingOrForeignDestination) {
               3024);
 }
 
-// What a transfer killed half-way leaves beside the destination (its hidden
-// copy and that copy's journal) is removed by the next one; a copy still in
-// use (locked), one just made, and other names stay.
+// What a transfer or a creation killed half-way leaves beside the
+// destination (its hidden copy or scratch database, and their journals) is
+// removed by the next transfer; a copy still in use (locked), one just made,
+// and other names stay.
 TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
     const std::string prefix = ".NetworkInformation.mdb-";
     const auto make = [&](const std::string& name, int ageSeconds) {
@@ -162,6 +163,9 @@ TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
     make(prefix + "inuse1", 60);
     make(prefix + "justnw", 0);
     make(prefix + "longer-name", 60);
+    make(prefix + "new-0123456789abcdef", 60);
+    make(prefix + "new-0123456789abcdef-journal", 60);
+    make(prefix + "new-0123456789ABCDEF", 60);
     const int held = ::open(m_dir.file(prefix + "inuse1").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -170,7 +174,8 @@ TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
     ::close(held);
     EXPECT_EQ(CpuIdsAt(m_target), Expected());
     EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + "inuse1",
-                                                            prefix + "justnw", prefix + "longer-name"}));
+                                                            prefix + "justnw", prefix + "longer-name",
+                                                            prefix + "new-0123456789ABCDEF"}));
 }
 
 TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {

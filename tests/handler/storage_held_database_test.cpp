@@ -1,9 +1,12 @@
 // A topology question runs all its queries on one open of the share
-// database; a failing open leaves each query to open, and fail, on its own.
+// database; when that open fails, every query fails with its status at once,
+// without trying the file again.
 #include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
+
+#include <sqlite3.h>
 
 #include "TopologyFixture.h"
 #include <VarnelDao/DaoConstants.h>
@@ -105,6 +108,25 @@ TEST_F(StorageHeldDatabase, WithoutTheFileEveryCallFailsAsItsFirstQuery) {
         std::int32_t count = -1;
         EXPECT_EQ(call.run(api(), count), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
     }
+}
+
+TEST_F(StorageHeldDatabase, ABusyFileIsWaitedForOncePerCall) {
+    // Another connection holds the file's exclusive lock for the whole test.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    setenv(dao::kEnvBusyTimeout, "20", 1);
+    for (const Call& call : kCalls) {
+        SCOPED_TRACE(call.name);
+        const std::uint64_t before = dao::pool::FreshOpens();
+        std::int32_t count = -1;
+        EXPECT_EQ(call.run(api(), count), static_cast<std::uint32_t>(dao::jet::kTableLocked));
+        EXPECT_EQ(dao::pool::FreshOpens() - before, 1u) << "the file was tried again";
+        EXPECT_EQ(Peer::database(handler), nullptr);
+    }
+    unsetenv(dao::kEnvBusyTimeout);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
 }
 
 }  // namespace

@@ -273,6 +273,17 @@ case_badinput() {
     done
     run export "$dir" "$WORK/after.json"
     cmp -s "$WORK/before.json" "$WORK/after.json" || fail "a refused import changed the database"
+
+    # Output that cannot be written is a failure, not a success with nothing said.
+    local command
+    for command in "export $dir" "newid $dir cpu 1" "host $dir"; do
+        # shellcheck disable=SC2086
+        "$NETDB" $command >/dev/full 2>"$WORK/err"
+        RC=$?
+        ERR=$(<"$WORK/err")
+        expect_rc 1 "$command > /dev/full"
+        expect_err_has "cannot write standard output" "$command > /dev/full"
+    done
 }
 
 # A Jet copy in a folder: checked (without a Host table it is not sound),

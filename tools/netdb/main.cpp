@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -400,9 +401,20 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// True when everything written to standard output reached it. A command
+// whose output was lost (a full disk, a closed pipe) has failed, even when the
+// library did its part: its caller must not take the output as given.
+bool OutputWritten() {
+    std::cout.flush();
+    const bool written = !std::cout.fail() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (!written) std::cerr << "netdb: cannot write standard output\n";
+    return written;
+}
+
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv);
+        const int code = Run(argc, argv);
+        return OutputWritten() ? code : 1;
     } catch (...) {
         return ReportFailure({});
     }

@@ -1,16 +1,11 @@
 #include "jet/JetHeader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 
 #include "ErrorMap.h"
-#include "FileOps.h"
+#include "VfsFile.h"
 #include "VarnelDao/JetError.h"
 #include "VarnelDao/JetFormat.h"
 
@@ -21,31 +16,9 @@ namespace fmt = jetformat;
 
 using HeaderBytes = std::array<unsigned char, fmt::kHeaderBytes>;
 
-// An open file descriptor, closed at scope exit.
-class Fd {
-public:
-    explicit Fd(const std::string& path) noexcept : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Reads up to `count` bytes from the start of the file; the number read.
-std::size_t ReadStart(int fd, unsigned char* out, std::size_t count) noexcept {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+std::size_t ReadStart(files::VfsFile& file, unsigned char* out, std::size_t count) noexcept {
+    return file.ReadAt(out, count, 0);
 }
 
 bool SignatureMatches(const unsigned char* bytes, std::size_t count) noexcept {
@@ -59,22 +32,19 @@ std::uint16_t Unmasked16(const HeaderBytes& header, std::size_t offset, const st
 }  // namespace
 
 bool HasJetSignature(const std::string& path) noexcept {
-    const Fd fd(path);
-    if (fd.get() < 0) return false;
-    std::array<unsigned char, fmt::kSignature.size()> start{};
-    return SignatureMatches(start.data(), ReadStart(fd.get(), start.data(), start.size()));
+    try {
+        files::VfsFile file(path, files::VfsFile::Mode::Read);
+        std::array<unsigned char, fmt::kSignature.size()> start{};
+        return SignatureMatches(start.data(), ReadStart(file, start.data(), start.size()));
+    } catch (...) {
+        return false;
+    }
 }
 
 JetHeader ReadJetHeader(const std::string& path) {
-    files::RequireExistingFile(path);
-    const Fd fd(path);
-    if (fd.get() < 0) ThrowErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, path);
-    if (!S_ISREG(st.st_mode)) ThrowJetError(jet::kUnrecognizedFormat, path);
-
+    files::VfsFile file(path, files::VfsFile::Mode::Read);
     HeaderBytes header{};
-    const std::size_t got = ReadStart(fd.get(), header.data(), header.size());
+    const std::size_t got = ReadStart(file, header.data(), header.size());
     if (got < header.size() || !SignatureMatches(header.data(), got)) ThrowJetError(jet::kUnrecognizedFormat, path);
 
     JetHeader out;
@@ -92,7 +62,7 @@ JetHeader ReadJetHeader(const std::string& path) {
     for (std::size_t i = fmt::kVersionOffset + 1; i < fmt::kVersionOffset + 4; ++i) {
         if (header[i] != 0) ThrowJetError(jet::kUnrecognizedFormat, path);
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t size = file.Size();
     if (size % out.pageSize != 0 || size / out.pageSize < fmt::kMinPages) {
         ThrowJetError(jet::kUnrecognizedFormat, path);
     }

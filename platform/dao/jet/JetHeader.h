@@ -16,13 +16,15 @@ struct JetHeader {
 };
 
 // True when the file at `path` opens with the Jet signature (whatever else
-// it holds). False for a missing or unreadable file, or any other content.
+// it holds). False for a missing or unreadable file, one that is not a
+// regular file, or any other content. Both read the file through SQLite's
+// file layer (VfsFile.h): it may be a database that connections have open.
 bool HasJetSignature(const std::string& path) noexcept;
 
 // Checks the header of a file that has the signature: version 3.0 or 4.0,
 // a size that is a whole number of that version's pages and holds at least
 // the system table's page. Throws 3343 otherwise (3024 / 3044 when the file
-// cannot be found).
+// cannot be found or is no regular file).
 JetHeader ReadJetHeader(const std::string& path);
 
 // The engine's locale text for a sort order and code page

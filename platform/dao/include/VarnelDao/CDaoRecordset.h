@@ -39,6 +39,17 @@ public:
     void CancelUpdate();
 
     std::int16_t GetFieldCount() const;
+    // Whether the recordset reads the table named `lpszName`, and whether its
+    // column at `nIndex` is named `lpszName` (3265 out of range): names in
+    // single-byte text, compared as the engine compares them (ASCII letters
+    // without case).
+    bool ReadsTable(const char* lpszName) const;
+    bool IsFieldNamed(int nIndex, const char* lpszName) const;
+    // A caller's mark on the table the recordset reads (for a check of its
+    // columns done once): kept on the database's connection until the
+    // file's schema changes.
+    bool IsTableMarked() const;
+    void MarkTable();
     COleVariant GetFieldValue(int nIndex) const;
     // The number GetFieldValue(nIndex) would carry in its VT_I2, VT_I4 or
     // VT_BOOL payload, read without making the variant; false (nothing read)

@@ -78,6 +78,13 @@ constexpr const char* kIndexedColumns[] = {"CPU ID", "UNIT ID", "DRIVE ID", "Rel
 // file without it (made before the indexes) gets them at its first writable open.
 constexpr const char* kPropertyIndexes = "Indexes";
 constexpr std::int32_t kIndexRevision = 1;
+// Property naming the database: 32 hexadecimal digits drawn when the file is
+// made (a compacted copy draws its own), which a journal or WAL beside the
+// file must carry to be applied to it (ForeignJournal.h).
+constexpr const char* kPropertyIdentity = "Identity";
+// Property counting the engine's write transactions: every one changes it
+// first, so that its journal holds the page that names the database.
+constexpr const char* kPropertyWrites = "Writes";
 
 // Settings read from the environment at each open, with their defaults.
 constexpr const char* kEnvBusyTimeout = "VARNEL_DAO_BUSY_TIMEOUT_MS";
