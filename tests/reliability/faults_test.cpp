@@ -1,5 +1,6 @@
 // Every writing operation under a file-size limit (RLIMIT_FSIZE, as on a
-// full disk) and in a read-only folder: a refused write reports a nonzero
+// full disk) and in a read-only folder, and the transfers with an I/O error
+// at each write, truncate, sync and delete they make: a refused write reports a nonzero
 // status and leaves the file exactly as it was, with no journal or
 // temporary file beside it; a write reported as done changed the file.
 //
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "reliability/FaultVfs.h"
 #include "reliability/ReliabilitySupport.h"
 #include "schema/Catalogue.h"
 
@@ -137,6 +140,11 @@ protected:
             ASSERT_EQ(copy.api().SetShareDBData(varnel::kTableUnit, units.data(), 30), 0u);
         }
         for (const std::string& path : {SharePath(), CopyPath()}) ::chmod(path.c_str(), kWritableFile);
+        KeepFiles();
+    }
+
+    // Takes both files as they are now as the ones put back before every call.
+    void KeepFiles() {
         m_shareBytes = *FileBytes(SharePath());
         m_copyBytes = *FileBytes(CopyPath());
     }
@@ -290,3 +298,76 @@ TEST_F(FaultTest, ReadOnlyFolderDuringEveryWritingOperation) {
 }
 
 }  // namespace
+
+// Each step of a transfer made to fail in turn, before it acts and (for a
+// sync or a delete, which the file layer can report as failed once done)
+// after: a journal deleted whose folder sync then fails is the commit of the
+// new content, and must not be reported as a failure. The copy uploaded is
+// smaller than the share database, so the upload's commit also truncates it.
+TEST_F(FaultTest, IoErrorAtEveryStepOfATransfer) {
+    struct Fault {
+        FaultStep step;
+        FaultWhen when;
+        const char* name;
+    };
+    static constexpr Fault kFaults[] = {
+        {FaultStep::Write, FaultWhen::Before, "write"},
+        {FaultStep::Truncate, FaultWhen::Before, "truncate"},
+        {FaultStep::Sync, FaultWhen::Before, "sync"},
+        {FaultStep::Sync, FaultWhen::After, "sync, failing once done"},
+        {FaultStep::Delete, FaultWhen::Before, "delete"},
+        {FaultStep::Delete, FaultWhen::After, "delete, failing once done"},
+    };
+    {
+        Project project(m_share.path());
+        auto units = Units(1, 400, 10000);
+        ASSERT_EQ(project.api().SetShareDBData(varnel::kTableUnit, units.data(), 400), 0u);
+    }
+    KeepFiles();
+    ASSERT_LT(FileBytes(CopyPath())->size(), ShareSize());
+    constexpr int kSampledCalls = 12;
+    constexpr int kLastCallsEach = 8;
+    SharedArray<FaultCounts> counts(1);
+    const auto inject = [&counts](const FaultPlan& plan) {
+        for (auto& calls : counts[0].calls) calls = 0;
+        counts[0].injected = false;
+        return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
+    };
+    for (const WritingOperation& operation : WritingOperations()) {
+        const std::string name = operation.name;
+        if (name != "UpLoadDataBase" && name != "DownLoadDataBase") continue;
+        const Trial plain = Run(operation, inject(FaultPlan{}));
+        ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
+        int total[static_cast<int>(FaultStep::kCount)] = {};
+        for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
+        if (name == "UpLoadDataBase") {
+            EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
+        }
+        for (const Fault& fault : kFaults) {
+            int refused = 0, done = 0, rolledBack = 0;
+            const int calls = total[static_cast<int>(fault.step)];
+            // Every call near the end, where the commit is; of the many
+            // writes before it, which all fail alike, a sample.
+            const int stride = std::max(1, calls / kSampledCalls);
+            for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
+                const Trial trial = Run(operation, inject(FaultPlan{fault.step, fault.when, n}));
+                EXPECT_TRUE(counts[0].injected) << name << ": call " << n << " of " << fault.name << " not made";
+                const bool wasRefused = Judge(operation, trial, std::string(fault.name) + " " + std::to_string(n));
+                refused += wasRefused ? 1 : 0;
+                done += trial.status == 0u ? 1 : 0;
+                if (trial.status == 0u) {
+                    const std::string written = operation.destination == Destination::Share ? SharePath() : CopyPath();
+                    EXPECT_EQ(IntegrityCheck(written), "ok") << name << " with " << fault.name << " " << n;
+                }
+                rolledBack += trial.rolledBackByNextRead ? 1 : 0;
+            }
+            Figures(name + ": I/O error at each " + fault.name)
+                .Add("calls", calls)
+                .Add("faults injected", refused + done)
+                .Add("refused, file unchanged", refused)
+                .Add("rolled back by the next read", rolledBack)
+                .Add("done", done)
+                .Print();
+        }
+    }
+}
