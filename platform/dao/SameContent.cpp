@@ -1,6 +1,6 @@
 #include "SameContent.h"
 
-#include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "ColumnTypes.h"
@@ -17,10 +17,9 @@ std::int64_t Count(Connection& db, const std::string& sql) {
     return count.ColumnInteger(0);
 }
 
-// True when the row sets `main` and `copy` name (a table or the schema's own
-// list, as "<database>.<name>" of the same columns) hold the same rows as
-// many times each: neither holds a row the other lacks, and both hold as
-// many.
+// True when `table` (quoted; a table or the schema's own list) holds the
+// same rows, of `columns`, in "main" and in "copy": as many rows, and none
+// in either that the other lacks.
 bool SameRows(Connection& db, const std::string& columns, const std::string& table) {
     const std::string main = "SELECT " + columns + " FROM main." + table;
     const std::string copy = "SELECT " + columns + " FROM copy." + table;
