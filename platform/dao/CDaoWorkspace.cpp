@@ -13,6 +13,7 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "SameContent.h"
 #include "Settings.h"
 #include "ForeignJournal.h"
 #include "Statement.h"
@@ -132,6 +133,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
 
     // Copies every page under the destination's own locks: connections that
     // have it open keep a valid file and see the old content or the new.
+    int stepped = SQLITE_OK;  // the backup's last step
     const auto backupInto = [&](dao::Connection& target) {
         // The file stays the same database: the copy takes its identity, so
         // that the backup's journal matches the file whichever of its pages
@@ -145,7 +147,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
         auto copy = dao::Connection::OpenSource(temp.path());
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
         if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
-        const int stepped = sqlite3_backup_step(backup, -1);
+        stepped = sqlite3_backup_step(backup, -1);
         const int systemError = sqlite3_system_errno(target.handle());
         const int finished = sqlite3_backup_finish(backup);
         if (stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(stepped, systemError, to);
@@ -153,7 +155,21 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     };
     for (bool retried = false;; retried = true) {
         if (auto target = dao::Connection::TryOpenOurs(to)) {
-            backupInto(*target);
+            try {
+                backupInto(*target);
+            } catch (const CDaoException&) {
+                // The commit can fail with an I/O error once it is durable:
+                // the journal is deleted and then its folder sync fails, or
+                // the file's pages past the copy's end cannot be cut off.
+                // What the destination reads as now decides; reporting a
+                // failure for a replacement that happened would make the
+                // caller retry or give up on a file already replaced. The
+                // surplus pages lie past the file's recorded size, and the
+                // next write's commit cuts them off.
+                if ((stepped & 0xff) != SQLITE_IOERR) throw;
+                target.reset();
+                if (!dao::ReadsAs(to, temp.path())) throw;
+            }
             return;
         }
         std::error_code ec;

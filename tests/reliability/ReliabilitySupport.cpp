@@ -163,12 +163,14 @@ std::optional<std::uint32_t> StatusInChild(const std::function<void()>& setup,
     return result[0];
 }
 
-std::string IntegrityCheck(const std::string& path) {
+std::string IntegrityCheck(const std::string& path) { return QueryRows(path, "PRAGMA integrity_check"); }
+
+std::string QueryRows(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;
     std::string verdict = "cannot open";
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
             verdict.clear();
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));

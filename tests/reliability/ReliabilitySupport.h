@@ -131,6 +131,10 @@ std::optional<std::uint32_t> StatusInChild(const std::function<void()>& setup,
 // SQLite's own verdict on the file: "ok" for a sound one.
 std::string IntegrityCheck(const std::string& path);
 
+// The rows `sql` yields on the file at `path` (opened by SQLite directly),
+// joined with "; "; SQLite's message when it cannot run.
+std::string QueryRows(const std::string& path, const char* sql);
+
 // True when a hot rollback journal lies beside `path`: one whose header
 // SQLite completed, so that the file may hold pages of an unfinished
 // transaction. (A journal whose header is still zero was cut short before

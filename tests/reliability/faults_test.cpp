@@ -1,5 +1,6 @@
 // Every writing operation under a file-size limit (RLIMIT_FSIZE, as on a
-// full disk) and in a read-only folder: a refused write reports a nonzero
+// full disk) and in a read-only folder, and the transfers with an I/O error
+// at each write, truncate, sync and delete they make: a refused write reports a nonzero
 // status and leaves the file exactly as it was, with no journal or
 // temporary file beside it; a write reported as done changed the file.
 //
@@ -11,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "reliability/FaultVfs.h"
 #include "reliability/ReliabilitySupport.h"
 #include "schema/Catalogue.h"
 
@@ -137,6 +141,11 @@ protected:
             ASSERT_EQ(copy.api().SetShareDBData(varnel::kTableUnit, units.data(), 30), 0u);
         }
         for (const std::string& path : {SharePath(), CopyPath()}) ::chmod(path.c_str(), kWritableFile);
+        KeepFiles();
+    }
+
+    // Takes both files as they are now as the ones put back before every call.
+    void KeepFiles() {
         m_shareBytes = *FileBytes(SharePath());
         m_copyBytes = *FileBytes(CopyPath());
     }
@@ -290,3 +299,146 @@ TEST_F(FaultTest, ReadOnlyFolderDuringEveryWritingOperation) {
 }
 
 }  // namespace
+
+// Each step of a transfer made to fail in turn, before it acts and (for a
+// sync or a delete, which the file layer can report as failed once done)
+// after. The share database holds many more rows than the copy, so that the
+// upload's commit also shrinks it.
+class TransferFaultTest : public FaultTest {
+protected:
+    void TearDown() override {
+        ::unsetenv(kJournalModeVariable);
+        FaultTest::TearDown();
+    }
+
+    // Grows the share database and puts both files in journal mode `mode`
+    // (the mode every open of this test and its children takes).
+    void Prepare(const char* mode) {
+        ::setenv(kJournalModeVariable, mode, 1);
+        {
+            Project project(m_share.path());
+            auto units = Units(1, 400, 10000);
+            ASSERT_EQ(project.api().SetShareDBData(varnel::kTableUnit, units.data(), 400), 0u);
+            Project copy(m_copy.path());
+            std::int32_t host = 0;
+            copy.api().GetHostStation(&host);
+        }
+        KeepFiles();
+        ASSERT_LT(FileBytes(CopyPath())->size(), ShareSize());
+        m_shareUnits = UnitRows(SharePath());
+        m_copyUnits = UnitRows(CopyPath());
+    }
+
+    // The file `operation` writes.
+    std::string Written(const WritingOperation& operation) const {
+        return operation.destination == Destination::Share ? SharePath() : CopyPath();
+    }
+
+    // The "Unit" rows of the file `operation` writes, before the call, and
+    // of the file it reads: what the one written holds once replaced.
+    std::string DestinationRows(const WritingOperation& operation) const {
+        return operation.destination == Destination::Share ? m_shareUnits : m_copyUnits;
+    }
+    std::string SourceRows(const WritingOperation& operation) const {
+        return operation.destination == Destination::Share ? m_copyUnits : m_shareUnits;
+    }
+
+    static std::string UnitRows(const std::string& path) { return QueryRows(path, "SELECT count(*) FROM \"Unit\""); }
+
+    // Checks one trial; returns whether the call was refused.
+    using Verdict = std::function<bool(const WritingOperation&, const Trial&, const std::string& fault)>;
+
+    // Runs each transfer with each fault at calls of its step (a sample of
+    // the early ones, which all fail alike, and each of the last), and
+    // checks every trial with `verdict`. The commit's steps come last, and
+    // every one of the last calls of a step is made to fail.
+    void FaultEveryStep(const Verdict& verdict) {
+        struct Fault {
+            FaultStep step;
+            FaultWhen when;
+            const char* name;
+        };
+        static constexpr Fault kFaults[] = {
+            {FaultStep::Write, FaultWhen::Before, "write"},
+            {FaultStep::Truncate, FaultWhen::Before, "truncate"},
+            {FaultStep::Sync, FaultWhen::Before, "sync"},
+            {FaultStep::Sync, FaultWhen::After, "sync, failing once done"},
+            {FaultStep::Delete, FaultWhen::Before, "delete"},
+            {FaultStep::Delete, FaultWhen::After, "delete, failing once done"},
+        };
+        constexpr int kSampledCalls = 6;
+        constexpr int kLastCallsEach = 6;
+        SharedArray<FaultCounts> counts(1);
+        const auto inject = [&counts](const FaultPlan& plan) {
+            for (auto& calls : counts[0].calls) calls = 0;
+            counts[0].injected = false;
+            return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
+        };
+        for (const WritingOperation& operation : WritingOperations()) {
+            const std::string name = operation.name;
+            if (name != "UpLoadDataBase" && name != "DownLoadDataBase") continue;
+            const Trial plain = Run(operation, inject(FaultPlan{}));
+            ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
+            int total[static_cast<int>(FaultStep::kCount)] = {};
+            for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
+            if (name == "UpLoadDataBase") {
+                EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
+            }
+            for (const Fault& fault : kFaults) {
+                int refused = 0, done = 0;
+                const int calls = total[static_cast<int>(fault.step)];
+                const int stride = std::max(1, calls / kSampledCalls);
+                for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
+                    const Trial trial = Run(operation, inject(FaultPlan{fault.step, fault.when, n}));
+                    const std::string trace = std::string(fault.name) + " " + std::to_string(n);
+                    EXPECT_TRUE(counts[0].injected) << name << ": " << trace << " not made";
+                    refused += verdict(operation, trial, trace) ? 1 : 0;
+                    done += trial.status == 0u ? 1 : 0;
+                    if (trial.status == 0u) {
+                        EXPECT_EQ(IntegrityCheck(Written(operation)), "ok") << name << ", " << trace;
+                    }
+                }
+                Figures(name + " (" + std::getenv(kJournalModeVariable) + "): I/O error at each " + fault.name)
+                    .Add("calls", calls)
+                    .Add("faults injected", refused + done)
+                    .Add("refused, file unchanged", refused)
+                    .Add("done", done)
+                    .Print();
+            }
+        }
+    }
+
+private:
+    static constexpr const char* kJournalModeVariable = "VARNEL_DAO_JOURNAL_MODE";
+    std::string m_shareUnits;
+    std::string m_copyUnits;
+};
+
+// In rollback mode the commit is the journal's deletion; its folder sync
+// and the truncate of the surplus pages come after it. A failure of either
+// must not be reported: the file holds the new content.
+TEST_F(TransferFaultTest, IoErrorAtEveryStepInRollbackMode) {
+    Prepare("DELETE");
+    FaultEveryStep([](const WritingOperation& operation, const Trial& trial, const std::string& fault) {
+        return Judge(operation, trial, fault);
+    });
+}
+
+// In WAL mode the content of a call may stay in the WAL when a checkpoint
+// fails, so the file is judged by what it reads as; whatever is left beside
+// it, the next open takes in.
+TEST_F(TransferFaultTest, IoErrorAtEveryStepInWalMode) {
+    Prepare("WAL");
+    FaultEveryStep([this](const WritingOperation& operation, const Trial& trial, const std::string& fault) {
+        SCOPED_TRACE(std::string(operation.name) + " with " + fault);
+        EXPECT_TRUE(trial.status.has_value()) << "the call did not return";
+        const std::string rows = UnitRows(Written(operation));
+        const bool refused = trial.status.value_or(0) != 0;
+        EXPECT_EQ(rows, refused ? DestinationRows(operation) : SourceRows(operation)) << "status " << trial.status.value_or(0);
+        // The source reads as before; reading both takes in what is left.
+        const std::string source = operation.destination == Destination::Share ? CopyPath() : SharePath();
+        EXPECT_EQ(UnitRows(source), SourceRows(operation)) << "the source changed";
+        EXPECT_EQ(StrayFiles(m_share.path()).size() + StrayFiles(m_copy.path()).size(), 0u) << "left after a read";
+        return refused;
+    });
+}

@@ -35,6 +35,9 @@ public:
     // A destination that is missing, or that is not a database of ours, is
     // replaced as CompactDatabase would write it. Errors as CompactDatabase.
     // A Jet 3.0 copy (options kVersion30) replaces the destination by a move.
+    // It throws only with the destination's content as it was: a step that
+    // fails once the new content is durable (the commit's last truncate or
+    // folder sync) is no failure of the call.
     static void ReplaceDatabase(const char* source, const char* destination,
                                 const char* locale, int options = 0);
 

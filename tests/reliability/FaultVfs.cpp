@@ -1,0 +1,127 @@
+#include "reliability/FaultVfs.h"
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace reliability {
+namespace {
+
+FaultPlan g_plan;
+FaultCounts* g_counts = nullptr;
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+sqlite3_io_methods g_methods;
+
+// A file of the layer: the real file's state follows this header.
+struct FaultFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file)->real; }
+
+// True when this call of `step` is the one planned to fail.
+bool Hit(FaultStep step) {
+    const int call = g_counts->calls[static_cast<int>(step)].fetch_add(1) + 1;
+    if (g_plan.n == 0 || step != g_plan.step || call != g_plan.n) return false;
+    g_counts->injected = true;
+    return true;
+}
+
+// Runs `work` with the planned fault around it.
+template <typename Work>
+int Faulted(FaultStep step, int error, Work work) {
+    if (!Hit(step)) return work();
+    if (g_plan.when == FaultWhen::Before) return error;
+    const int rc = work();
+    return rc == SQLITE_OK ? error : rc;
+}
+
+int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+    return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
+}
+int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+    return Faulted(FaultStep::Write, SQLITE_IOERR_WRITE,
+                   [&] { return Real(f)->pMethods->xWrite(Real(f), data, amount, offset); });
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    return Faulted(FaultStep::Truncate, SQLITE_IOERR_TRUNCATE,
+                   [&] { return Real(f)->pMethods->xTruncate(Real(f), size); });
+}
+int Sync(sqlite3_file* f, int flags) {
+    return Faulted(FaultStep::Sync, SQLITE_IOERR_FSYNC, [&] { return Real(f)->pMethods->xSync(Real(f), flags); });
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int CheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+int FileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+int ShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* own = reinterpret_cast<FaultFile*>(file);
+    own->real = reinterpret_cast<sqlite3_file*>(own + 1);
+    const int rc = g_real->xOpen(g_real, name, own->real, flags, outFlags);
+    own->base.pMethods = rc == SQLITE_OK && own->real->pMethods != nullptr ? &g_methods : nullptr;
+    return rc;
+}
+int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
+    return Faulted(FaultStep::Delete, SQLITE_IOERR_DIR_FSYNC, [&] { return g_real->xDelete(g_real, name, syncFolder); });
+}
+int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    return g_real->xFullPathname(g_real, name, size, out);
+}
+int Randomness(sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); }
+int Sleep(sqlite3_vfs*, int microseconds) { return g_real->xSleep(g_real, microseconds); }
+int CurrentTime(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
+int LastError(sqlite3_vfs*, int size, char* out) { return g_real->xGetLastError(g_real, size, out); }
+int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_real->xCurrentTimeInt64(g_real, out); }
+
+}  // namespace
+
+void InstallFaultVfs(const FaultPlan& plan, FaultCounts* counts) {
+    g_plan = plan;
+    g_counts = counts;
+    g_real = sqlite3_vfs_find(nullptr);
+    if (g_real == nullptr || g_real->iVersion < 2) throw std::runtime_error("no default file layer");
+    g_methods = sqlite3_io_methods{3,          Close,        Read,     Write,       Truncate,   Sync,
+                                   FileSize,   Lock,         Unlock,   CheckReservedLock,      FileControl,
+                                   SectorSize, DeviceCharacteristics,  ShmMap,      ShmLock,    ShmBarrier,
+                                   ShmUnmap,   Fetch,        Unfetch};
+    g_vfs = sqlite3_vfs{};
+    g_vfs.iVersion = 2;
+    g_vfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + g_real->szOsFile;
+    g_vfs.mxPathname = g_real->mxPathname;
+    g_vfs.zName = "varnel-fault";
+    g_vfs.xOpen = Open;
+    g_vfs.xDelete = Delete;
+    g_vfs.xAccess = Access;
+    g_vfs.xFullPathname = FullPathname;
+    g_vfs.xRandomness = Randomness;
+    g_vfs.xSleep = Sleep;
+    g_vfs.xCurrentTime = CurrentTime;
+    g_vfs.xGetLastError = LastError;
+    g_vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+    if (sqlite3_vfs_register(&g_vfs, 1) != SQLITE_OK) throw std::runtime_error("cannot install the file layer");
+}
+
+}  // namespace reliability
