@@ -47,7 +47,7 @@ void GCVarnelShareDBHandler::GetDBPath(std::uint16_t nDBKind, char* szPath) {
     std::memcpy(szPath, path.c_str(), path.size() + 1);
 }
 
-std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly) {
+std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
     // An operation whose held open failed does not try the file again.
     if (const std::uint32_t failed = varnel::storage::FailedHoldStatus(&m_pDataBase)) return failed;
     char path[varnel::kPathSize] = {};
@@ -56,7 +56,11 @@ std::uint32_t GCVarnelShareDBHandler::OpenDataBase(std::uint16_t nReadOnly) {
     auto database = std::make_unique<CDaoDatabase>(m_pWorkSpace);
     try {
         if (path[0] == '\0') dao::ThrowJetError(dao::jet::kInvalidPath);
-        database->Open(path, false, nReadOnly != 0, "");
+        if (nReadOnly != 0 && bSnapshot) {
+            database->OpenSnapshot(path);
+        } else {
+            database->Open(path, false, nReadOnly != 0, "");
+        }
     } catch (const CDaoException& e) {
         return varnel::StatusOf(e);
     }
@@ -136,18 +140,11 @@ std::uint32_t GCVarnelShareDBHandler::CloseRecordset() {
 
 std::uint32_t GCVarnelShareDBHandler::OpenSession(std::uint16_t nReadOnly, const char* szSQL, std::int32_t lOpenType,
                                                   std::int32_t lOptions) {
-    std::uint32_t status = OpenDataBase(nReadOnly);
+    // Read-only, the open's check of the file, the recordset's read, its
+    // Requery and the walk share one read transaction (one lock of the file
+    // instead of one each); the close of the database ends it.
+    std::uint32_t status = OpenDataBase(nReadOnly, true);
     if (status != 0) return status;
-    if (nReadOnly != 0) {
-        // The recordset's read, its Requery and the walk share one read
-        // transaction (one lock of the file instead of one each); the close
-        // of the database ends it.
-        try {
-            m_pDataBase->BeginSnapshot();
-        } catch (CDaoException& e) {
-            e.Delete();  // each read then takes its own
-        }
-    }
     status = OpenRecordset(szSQL, lOpenType, lOptions);
     if (status != 0) CloseDataBase();
     return status;

@@ -43,7 +43,7 @@ void FormatOwnCCLinkUnitSQL(char (&sql)[kOwnCCLinkUnitSQLSize], std::int32_t cpu
 std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
                                                               _STDBUNITINFO** ppstUnitInfo) {
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBSTATIONINFO station{};
         bool exists = false;
         std::uint32_t status = ReadFirst(
@@ -98,7 +98,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lU
                                 count);
     };
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         std::int32_t count = 0;
         std::uint32_t status = CountRows(unitWithID, count);
         if (status != 0 || count == 0) {
@@ -135,7 +135,7 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t
                                                                     _STDBSTATIONINFO** ppstStationInfo,
                                                                     _STDBUNITINFO** ppstUnitInfo) {
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBUNITINFO unit{};
         _STDBSTATIONINFO station{};
         bool exists = false;

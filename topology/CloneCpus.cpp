@@ -156,7 +156,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
     std::uint32_t status = 0;
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         status = search();
     } catch (const std::bad_alloc&) {
         status = varnel::kStatusNoMemory;

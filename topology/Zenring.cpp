@@ -37,7 +37,7 @@ bool IsZenringStationNumber(std::int32_t number) {
 std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
                                                                _STDBUNITINFO** ppstUnitInfo) {
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         std::int32_t cpu = lCpuID;
         std::int32_t units = 0;
         std::uint32_t status =
@@ -76,7 +76,7 @@ std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpu
 std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t lUnitID, std::int32_t* plTotal) {
     *plTotal = varnel::kTotalUnknown;
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBUNITINFO unit{};
         bool exists = false;
         std::uint32_t status = ReadFirst(
@@ -122,7 +122,7 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
                                                                      _STDBUNITINFO** ppstUnitInfo) {
     *plCount = 0;
     try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1); }, [this] { CloseDataBase(); });
+        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         std::int32_t total = varnel::kTotalUnknown;
         std::uint32_t status = GCVarnelShareDBHandler::GetZenringTotalStationCount(lUnitID, &total);
         // A failure to learn the total is a failure, not an empty network.

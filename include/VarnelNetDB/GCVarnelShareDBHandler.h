@@ -165,7 +165,9 @@ private:
     std::uint16_t GetShareDBKind();
 
     // Database and recordset (storage/).
-    std::uint32_t OpenDataBase(std::uint16_t nReadOnly);
+    // With bSnapshot (read-only only) the database opens with a snapshot
+    // begun (CDaoDatabase::OpenSnapshot); the close ends it.
+    std::uint32_t OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot = false);
     std::uint32_t CloseDataBase();
     std::uint32_t OpenRecordset(const char* szSQL, std::int32_t lOpenType, std::int32_t lOptions);
     std::uint32_t CloseRecordset();

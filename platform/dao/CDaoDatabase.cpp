@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "ConnectionPool.h"
 #include "ForeignJournal.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/JetImport.h"
@@ -29,10 +30,25 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (bExclusive) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
+    OpenConnection(lpszName, bReadOnly, false);
+}
+
+void CDaoDatabase::OpenSnapshot(const char* lpszName) {
+    if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    OpenConnection(lpszName, true, true);
+    if (m_connection->InSnapshot()) return;
+    try {
+        m_connection->BeginSnapshot();
+    } catch (CDaoException& e) {
+        e.Delete();  // each read then takes its own
+    }
+}
+
+void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot) {
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
     // Also before a kept connection is taken: its next read would apply them.
     dao::journal::RefuseForeign(lpszName);
-    m_connection = dao::pool::Take(lpszName, bReadOnly);
+    m_connection = dao::pool::Take(lpszName, bReadOnly, bSnapshot);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.
     if (dao::jetfile::IsJetFile(lpszName)) {

@@ -53,7 +53,7 @@ void RequireWritableInPlace(const std::string& path) {
 }  // namespace
 
 Connection::Connection(Token, std::string path, sqlite3* db, bool readOnly)
-    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly), m_owner(::getpid()),
+    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly), m_owner(ProcessId()),
       m_settings(Settings::FromEnvironment()) {}
 
 Connection::~Connection() { CloseRecordsets(); }
@@ -114,7 +114,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
 }
 
 bool Connection::ReadyForReuse() const noexcept {
-    if (!m_reusable || m_owner != ::getpid() || m_writeDepth != 0 || m_snapshotDepth != 0 || !m_recordsets.empty())
+    if (!m_reusable || m_owner != ProcessId() || m_writeDepth != 0 || m_snapshotDepth != 0 || !m_recordsets.empty())
         return false;
     if (sqlite3_get_autocommit(handle()) == 0) return false;
     const int last = sqlite3_errcode(handle());
@@ -125,12 +125,19 @@ bool Connection::ReadyForReuse() const noexcept {
     return true;
 }
 
-void Connection::Reuse(const std::string& path) {
+void Connection::Reuse(const std::string& path, bool snapshot) {
     m_path = path;
+    // Begun first, so that the check below is the snapshot's first read: the
+    // caller's reads then see the file exactly as it was checked.
+    if (snapshot) BeginSnapshot();
     try {
         VerifyOurs();
     } catch (const CDaoException& e) {
+        if (snapshot) EndSnapshot();
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
+    } catch (...) {
+        if (snapshot) EndSnapshot();
+        throw;
     }
 }
 

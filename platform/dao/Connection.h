@@ -22,9 +22,11 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "ProcessId.h"
 #include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
@@ -77,14 +79,17 @@ public:
     // Prepares a kept connection for its next caller, who opened `path`:
     // checks the file's marks and re-reads the properties as an open does,
     // and drops the table descriptions and statements when the schema has
-    // changed since they were read. Throws what an open would.
-    void Reuse(const std::string& path);
+    // changed since they were read. Throws what an open would. With
+    // `snapshot` (read-only connections) the checks run as the first reads
+    // of a snapshot begun for the caller (BeginSnapshot), so that they and
+    // the caller's reads share one read transaction; a failure ends it.
+    void Reuse(const std::string& path, bool snapshot = false);
 
     // The settings the connection was set up with.
     const Settings& settings() const noexcept { return m_settings; }
     // True in a child process for a connection its parent opened: SQLite
     // forbids using or closing it there.
-    bool InheritedOverFork() const noexcept { return m_owner != ::getpid(); }
+    bool InheritedOverFork() const noexcept { return m_owner != ProcessId(); }
     // The access it was opened for (not what the file allows).
     bool openedReadOnly() const noexcept { return m_readOnly; }
 
@@ -94,6 +99,11 @@ public:
         std::string key;
         dev_t dev = 0;
         ino_t ino = 0;
+        // What stat() said of the file when the pool last handed the
+        // connection out (checked then as unchanged since the keep before);
+        // the connection is kept again with it, so any change since that
+        // hand-out makes the next one open anew.
+        std::optional<struct stat> handedOut;
     };
     std::optional<KeptFile>& keptFile() noexcept { return m_keptFile; }
 

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "Connection.h"
+#include "ProcessId.h"
 #include "Settings.h"
 
 namespace dao::pool {
@@ -37,10 +38,20 @@ struct Stamp {
     }
 };
 
-std::optional<Stamp> StampOf(const std::string& path) noexcept {
+Stamp StampFrom(const struct stat& st) noexcept {
+    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, st.st_mode};
+}
+
+std::optional<struct stat> StatOf(const std::string& path) noexcept {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, st.st_mode};
+    return st;
+}
+
+std::optional<Stamp> StampOf(const std::string& path) noexcept {
+    const std::optional<struct stat> st = StatOf(path);
+    if (!st) return std::nullopt;
+    return StampFrom(*st);
 }
 
 std::optional<std::string> Canonical(const std::string& path) {
@@ -112,7 +123,7 @@ public:
 
     // Called with the lock held before every use.
     void ForgetIfForked() noexcept {
-        if (m_pid == ::getpid()) return;
+        if (m_pid == ProcessId()) return;
         for (Entry& e : m_entries) {
             Connection* connection = e.connection.release();
             try {
@@ -122,14 +133,14 @@ public:
             }
         }
         m_entries.clear();
-        m_pid = ::getpid();
+        m_pid = ProcessId();
     }
 
     std::vector<Entry>& entries() noexcept { return m_entries; }
 
 private:
     std::vector<Entry> m_entries;  // oldest first
-    pid_t m_pid = ::getpid();
+    pid_t m_pid = ProcessId();
 };
 
 // Made on first use, under the lock; destroyed at exit.
@@ -151,7 +162,7 @@ bool WithPool(F&& f) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly) {
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot) {
     const Settings settings = Settings::FromEnvironment();
     if (!settings.pool) {
         Clear();
@@ -160,8 +171,9 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly) {
     // The file at the caller's path, whatever name it goes by. A kept
     // connection has that very file open only when its identity is the one
     // recorded at the keep: an open file's inode number is never reused.
-    const std::optional<Stamp> now = StampOf(path);
-    if (!now) return nullptr;
+    const std::optional<struct stat> nowStat = StatOf(path);
+    if (!nowStat) return nullptr;
+    const std::optional<Stamp> now = StampFrom(*nowStat);
 
     std::unique_ptr<Connection> found;
     std::vector<std::unique_ptr<Connection>> stale;
@@ -179,7 +191,8 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly) {
     stale.clear();
     if (!found) return nullptr;
     try {
-        found->Reuse(path);
+        found->Reuse(path, snapshot && readOnly);
+        if (std::optional<Connection::KeptFile>& file = found->keptFile()) file->handedOut = *nowStat;
     } catch (...) {
         return nullptr;  // the fresh open reports what is wrong
     }
@@ -212,10 +225,13 @@ void Give(std::unique_ptr<Connection> connection) noexcept {
             if (!StillAtItsPath(connection->handle())) return;
             const std::optional<Stamp> first = StampOf(*key);
             if (!first || !StillAtItsPath(connection->handle())) return;
-            file = Connection::KeptFile{*key, first->dev, first->ino};
+            file = Connection::KeptFile{*key, first->dev, first->ino, std::nullopt};
         }
         // The stamp is of the connection's own file when the identity is its.
-        const std::optional<Stamp> stamp = StampOf(file->key);
+        // A connection handed out by the pool is kept with the stamp it was
+        // handed out at (no change since then is taken for none).
+        const std::optional<Stamp> stamp =
+            file->handedOut ? StampFrom(*std::exchange(file->handedOut, std::nullopt)) : StampOf(file->key);
         if (!stamp || stamp->dev != file->dev || stamp->ino != file->ino) return;
 
         Entry entry{file->key, connection->openedReadOnly(), *stamp, std::move(connection)};

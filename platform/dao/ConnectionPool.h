@@ -29,7 +29,9 @@ constexpr std::size_t kMaxIdle = 4;
 
 // A kept connection to the file at `path` for that access, already checked
 // as an open checks it; nullptr when there is none to reuse (open anew).
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly);
+// With `snapshot` (read-only only) it is handed over with a snapshot begun,
+// inside which the checks ran (Connection::Reuse).
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot = false);
 
 // Keeps `connection` idle when the pool is on and the connection is ready
 // for reuse; closes it otherwise. One inherited over a fork is neither kept

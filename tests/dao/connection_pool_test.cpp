@@ -260,6 +260,14 @@ TEST_F(ConnectionPool, AnotherProcessWritingInBetweenIsSeen) {
                           return ::testing::Test::HasFailure() ? 1 : 0;
                       }),
                       0);
+            {
+                // First, so that the kept connection meets the change here,
+                // checked inside the snapshot.
+                CDaoDatabase db;
+                db.OpenSnapshot(m_path.c_str());
+                c.check(db);
+                db.Close();
+            }
             for (const bool readOnly : {true, false}) {
                 CDaoDatabase db;
                 db.Open(m_path.c_str(), false, readOnly);
@@ -269,6 +277,23 @@ TEST_F(ConnectionPool, AnotherProcessWritingInBetweenIsSeen) {
             dao::pool::Clear();
         }
     }
+}
+
+// A snapshot open of a kept connection holds the file from the open on (its
+// check and the reads are one read transaction) until the close.
+TEST_F(ConnectionPool, ASnapshotOpenHoldsTheKeptConnectionsCheckAndReads) {
+    daotest::CreateSample(m_path, 2);
+    setenv(dao::kEnvBusyTimeout, "0", 1);
+    EXPECT_EQ(Read(m_path), FirstIds(2));
+    CDaoDatabase db;
+    EXPECT_EQ(FreshOpensOf([&] { db.OpenSnapshot(m_path.c_str()); }), 0u);
+    EXPECT_EQ(JetCode([&] { AddRow(m_path, 3); }), 3260) << "no writer commits before the first read";
+    EXPECT_EQ(CpuIds(db), FirstIds(2));
+    db.Close();
+    AddRow(m_path, 3);
+    db.OpenSnapshot(m_path.c_str());
+    EXPECT_EQ(CpuIds(db), FirstIds(3));
+    db.Close();
 }
 
 // The child never uses (or closes) the connection its parent kept; the

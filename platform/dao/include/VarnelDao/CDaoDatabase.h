@@ -43,6 +43,13 @@ public:
     void BeginSnapshot();
     void EndSnapshot();
 
+    // Open(lpszName, false, true) followed by BeginSnapshot, with a failure
+    // of the snapshot left as BeginSnapshot's callers leave it (each read
+    // then reads on its own). A connection kept from an earlier open is
+    // re-checked inside the snapshot, so the open and the reads lock the
+    // file once.
+    void OpenSnapshot(const char* lpszName);
+
     void Close();
     bool IsOpen() const { return m_connection != nullptr; }
     bool IsReadOnly() const;
@@ -55,6 +62,8 @@ public:
     dao::Connection* connection() const { return m_connection.get(); }
 
 private:
+    void OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot);
+
     CDaoWorkspace* m_pWorkspace;
     std::unique_ptr<dao::Connection> m_connection;
 };
