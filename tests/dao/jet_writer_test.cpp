@@ -28,7 +28,7 @@ using daotest::JetCode;
 using nlohmann::json;
 
 // A column of the source: its declared type as the engine makes it.
-struct Spec {
+struct TableCase {
     std::string table;
     std::vector<dao::sql::ColumnInfo> columns;
     // Values as SQL literals (text in UTF-8), "NULL" for Null.
@@ -60,10 +60,10 @@ std::string Repeat(const std::string& s, int n) {
 // Boolean both ways, code page 1252 letters, texts at full width and empty,
 // an empty table, thousands of rows, and a table spread over more pages
 // than a usage map row reaches.
-std::vector<Spec> Cases() {
+std::vector<TableCase> Cases() {
     using dao::sql::ColumnInfo;
-    std::vector<Spec> specs;
-    specs.push_back({"Values",
+    std::vector<TableCase> tables;
+    tables.push_back({"Values",
                      {{"Flag", dao::kTypeBoolean, 1}, {"Small", dao::kTypeInteger, 2}, {"Big", dao::kTypeLong, 4},
                       {"Name", dao::kTypeText, 255}, {"Letter", dao::kTypeText, 1}},
                      {{"1", "-32768", "-2147483648", Literal(Western(0x20, 0xBF)), Literal("\xC3\xBF")},
@@ -71,28 +71,28 @@ std::vector<Spec> Cases() {
                       {"0", "NULL", "NULL", "NULL", "NULL"},
                       {"1", "0", "0", Literal(Western(0xC0, 0xFF)), Literal("")},
                       {"1", "-1", "-1", Literal("it's \"quoted\""), Literal("\xE2\x82\xAC")}}});
-    specs.push_back({"Empty Table", {{"A", dao::kTypeLong, 4}, {"B", dao::kTypeText, 10}}, {}});
-    Spec many{"Many", {{"ID", dao::kTypeLong, 4}, {"Label", dao::kTypeText, 40}, {"On", dao::kTypeBoolean, 1}}, {}};
+    tables.push_back({"Empty Table", {{"A", dao::kTypeLong, 4}, {"B", dao::kTypeText, 10}}, {}});
+    TableCase many{"Many", {{"ID", dao::kTypeLong, 4}, {"Label", dao::kTypeText, 40}, {"On", dao::kTypeBoolean, 1}}, {}};
     for (int i = 0; i < 3000; ++i) {
         many.rows.push_back({std::to_string(i * 7919 - 10000000), Literal("row " + std::to_string(i)),
                              i % 3 == 0 ? "1" : "0"});
     }
-    specs.push_back(many);
-    Spec wide{"Wide", {{"ID", dao::kTypeLong, 4}}, {}};
+    tables.push_back(many);
+    TableCase wide{"Wide", {{"ID", dao::kTypeLong, 4}}, {}};
     for (int c = 1; c <= 7; ++c) wide.columns.push_back({"T" + std::to_string(c), dao::kTypeText, 255});
     for (int i = 0; i < 1100; ++i) {
         std::vector<std::string> row{std::to_string(i)};
         for (int c = 1; c <= 7; ++c) row.push_back(Literal(Repeat(std::string(1, static_cast<char>('a' + c)), 255)));
         wide.rows.push_back(row);
     }
-    specs.push_back(wide);
-    return specs;
+    tables.push_back(wide);
+    return tables;
 }
 
-void Create(const std::string& path, const std::vector<Spec>& specs, const char* locale = dao::kLocaleGeneral) {
+void Create(const std::string& path, const std::vector<TableCase>& tables, const char* locale = dao::kLocaleGeneral) {
     auto db = dao::Connection::CreateNew(path, locale, dao::kVersion30);
     db->Exec("BEGIN");
-    for (const Spec& s : specs) {
+    for (const TableCase& s : tables) {
         db->Exec(dao::schema::CreateTableSql({s.table, s.columns}).c_str());
         for (const auto& row : s.rows) {
             std::string sql = "INSERT INTO " + dao::schema::QuoteName(s.table) + " VALUES (";
@@ -205,7 +205,7 @@ TEST_F(JetCopy, MdbtoolsReadEveryTableColumnAndValue) {
     if (!jettest::HaveCommand("mdb-json")) GTEST_SKIP() << "mdbtools not installed";
     EXPECT_EQ(jettest::Output("mdb-ver " + jettest::Quoted(m_jet)).value_or(""), "JET3\n");
     const std::string schema = jettest::Output("mdb-schema " + jettest::Quoted(m_jet)).value_or("");
-    for (const Spec& s : Cases()) {
+    for (const TableCase& s : Cases()) {
         std::string expected = "CREATE TABLE [" + s.table + "]\n (\n";
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             const auto& c = s.columns[i];
@@ -273,7 +273,7 @@ TEST_F(JetCopy, MdbReaderReadsEveryTableColumnAndValue) {
     ASSERT_TRUE(out);
     const json file = json::parse(*out);
     EXPECT_EQ(file.size(), Cases().size());
-    for (const Spec& s : Cases()) {
+    for (const TableCase& s : Cases()) {
         ASSERT_TRUE(file.contains(s.table)) << s.table;
         const json& table = file[s.table];
         ASSERT_EQ(table["columns"].size(), s.columns.size()) << s.table;
@@ -355,7 +355,7 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
     const ColumnInfo text{"T", dao::kTypeText, 255};
     const struct {
         const char* what;
-        Spec table;
+        TableCase table;
         const char* locale;
         std::int32_t code;
     } cases[] = {
@@ -374,7 +374,7 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        Spec table = c.table;
+        TableCase table = c.table;
         for (std::size_t i = 0; i < table.columns.size(); ++i) table.columns[i].name += std::to_string(i);
         Create(dir.file("source.mdb"), {table});
         daotest::WriteFile(dir.file("there.mdb"), "keep me");

@@ -65,7 +65,8 @@ std::string FolderOf(const std::string& dirOrFile);
 // The database file of DIR; ToolError when there is none.
 std::string ExistingDatabase(const std::string& dir);
 
-// DIR holds no share database: the message, with the command that makes one.
-std::string NoDatabaseMessage(const std::string& dir);
+// DIR holds no share database: throws ToolError saying why, the folder that
+// may not be searched where that hides the file, else the command that makes one.
+[[noreturn]] void ThrowNoDatabase(const std::string& dir);
 
 }  // namespace netdb

@@ -132,16 +132,14 @@ std::string FolderOf(const std::string& dirOrFile) {
 std::string ExistingDatabase(const std::string& dir) {
     const std::string file = DatabasePath(dir);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        // A folder that may not be searched hides the file: say so.
-        if (const std::string cause = AccessCause({dir}, {}); !cause.empty()) throw ToolError(cause);
-        throw ToolError(NoDatabaseMessage(dir));
-    }
+    if (!std::filesystem::exists(file, ec)) ThrowNoDatabase(dir);
     return file;
 }
 
-std::string NoDatabaseMessage(const std::string& dir) {
-    return DatabasePath(dir) + ": no share database there (netdb create " + dir + " makes one)";
+void ThrowNoDatabase(const std::string& dir) {
+    // A folder that may not be searched hides the file: say so.
+    if (const std::string cause = AccessCause({dir}, {}); !cause.empty()) throw ToolError(cause);
+    throw ToolError(DatabasePath(dir) + ": no share database there (netdb create " + dir + " makes one)");
 }
 
 int CmdCreate(const std::string& dir) {

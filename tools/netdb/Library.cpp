@@ -1,6 +1,5 @@
 #include "Library.h"
 
-#include "AccessCause.h"
 #include "Commands.h"
 #include "Records.h"
 
@@ -101,11 +100,7 @@ void Session::open() {
     // "not a valid path" or "could not find file".
     std::int32_t exists = 0;
     Check("IsExistShareDataBase", m_handler->IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
-    if (!exists) {
-        // A folder that may not be searched hides the file: say so.
-        if (const std::string cause = AccessCause({m_folder}, {}); !cause.empty()) throw ToolError(cause);
-        throw ToolError(NoDatabaseMessage(m_folder));
-    }
+    if (!exists) ThrowNoDatabase(m_folder);
     Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
 }
 
