@@ -682,7 +682,8 @@ case_shared() {
     mkdir "$WORK/bin"
     cp "$NETDB" "$VARNEL_NETDB_LIBRARY" "$SMALL" "$WORK/bin/"
     local host_library
-    host_library=$(ldd "$NETDB" | awk '/libVarnelHost/ { print $3 }')
+    # The plug-in needs the host library; netdb may not link it at all.
+    host_library=$(ldd "$NETDB" "$VARNEL_NETDB_LIBRARY" | awk '/libVarnelHost/ { print $3; exit }')
     [ -n "$host_library" ] && cp "$host_library" "$WORK/bin/"
     chmod -R a+rX "$WORK/bin"
     local NETDB="$WORK/bin/netdb" SMALL="$WORK/bin/$(basename "$SMALL")"
