@@ -11,10 +11,10 @@
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
 using varnel::topology::NewHostArray;
+using varnel::topology::ReadAll;
 using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
+using varnel::topology::ReadOutcome;
 using varnel::topology::ReleaseHostArray;
 using varnel::topology::Rows;
 
@@ -57,26 +57,25 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuI
         }
 
         std::int32_t cpu = lCpuID;
-        std::int32_t units = 0;
-        status =
-            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
-        if (status != 0 || units == 0) {
+        Rows<_STDBUNITINFO> read;
+        const ReadOutcome outcome = ReadAll(
+            [this, &cpu](void* data, std::int32_t* count) {
+                return GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
+                                        FIELD_UNIT_NUMBER, data, count);
+            },
+            varnel::topology::kUnitsOfCpuCapacity, read);
+        if (!outcome.counted || *outcome.counted == 0) {
             *plCount = 0;
-            return status;
+            return outcome.status;
+        }
+        // Units were counted but not read: the array handed over is taken back.
+        if (outcome.status != 0 || read.empty()) {
+            *ppstUnitInfo = nullptr;
+            *plCount = 0;
+            return outcome.status;
         }
 
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(units);
-        Rows<_STDBUNITINFO> read(units);
-        std::int32_t delivered = read.capacity();
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending, FIELD_UNIT_NUMBER,
-                                  read.data(), &delivered);
-        if (status != 0 || delivered == 0) {
-            ReleaseHostArray(*ppstUnitInfo);
-            *plCount = 0;
-            return status;
-        }
-        read.SetReadCount(delivered);
-
+        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(*outcome.counted);
         std::int32_t copied = 0;
         for (const _STDBUNITINFO& unit : read) {
             if (unit.lLinkType == varnel::kLinkTypeCCLink && unit.lStationType == varnel::kStationTypeCCLinkListed &&
@@ -99,17 +98,11 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lU
     };
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        std::int32_t count = 0;
-        std::uint32_t status = CountRows(unitWithID, count);
-        if (status != 0 || count == 0) {
-            *plTotal = 0;
-            return status;
-        }
         Rows<_STDBUNITINFO> units;
-        status = ReadRows(unitWithID, count, units);
-        if (status != 0) {
+        const ReadOutcome outcome = ReadAll(unitWithID, varnel::topology::kUnitsWithIDCapacity, units);
+        if (outcome.status != 0 || *outcome.counted == 0) {
             *plTotal = 0;
-            return status;
+            return outcome.status;
         }
         for (const _STDBUNITINFO& unit : units) {
             if (unit.lLinkType == varnel::kLinkTypeCCLink) {
@@ -161,14 +154,13 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t
             return GetShareDBDataEx(varnel::kTableStation, FIELD_RELAY_UNIT_ID, &lUnitID, varnel::kSortAscending,
                                     FIELD_CNCT_STATION_NUMBER, data, count);
         };
-        std::int32_t behind = 0;
-        status = CountRows(stationsBehind, behind);
         Rows<_STDBSTATIONINFO> stations;
-        if (status == 0) status = ReadRows(stationsBehind, behind, stations);
-        if (status != 0) {
+        const ReadOutcome outcome = ReadAll(stationsBehind, varnel::topology::kStationsBehindCapacity, stations);
+        if (outcome.status != 0) {
             *plCount = 0;
-            return status;
+            return outcome.status;
         }
+        const std::int32_t behind = *outcome.counted;
 
         *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(behind + 1);
         *ppstStationInfo = NewHostArray<_STDBSTATIONINFO>(behind + 1);

@@ -12,10 +12,9 @@
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
-using varnel::topology::CountThenRead;
+using varnel::topology::ReadAll;
 using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
+using varnel::topology::ReadOutcome;
 using varnel::topology::Rows;
 
 namespace {
@@ -77,13 +76,19 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         ++found;
     };
 
-    // Reads the unit list of `cpu` only when it is as long as `reference`;
-    // otherwise `units` stays empty, which matches no reference.
+    // Reads the unit list of `cpu`, which matters only when it is as long
+    // as `reference`: a list of another length fails to read without
+    // consequence, and is left empty, which matches no reference.
     auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> std::uint32_t {
-        std::int32_t count = 0;
-        if (const std::uint32_t status = CountRows(unitsOf(cpu), count); status != 0) return status;
-        if (count != reference.size()) return 0;
-        return ReadRows(unitsOf(cpu), count, units);
+        const ReadOutcome outcome = ReadAll(unitsOf(cpu), varnel::topology::kUnitsOfCpuCapacity, units);
+        if (outcome.counted && *outcome.counted != reference.size()) {
+            units = Units();
+            return 0;
+        }
+        return outcome.status;
+    };
+    auto unitListOf = [&](std::int32_t cpu, Units& units) {
+        return ReadAll(unitsOf(cpu), varnel::topology::kUnitsOfCpuCapacity, units).status;
     };
 
     auto search = [&]() -> std::uint32_t {
@@ -97,17 +102,17 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName, varnel::kSortNone,
                                     FIELD_CPU_ID, data, count);
         };
-        std::int32_t candidateCount = 0;
-        if (const std::uint32_t status = CountRows(sameType, candidateCount); status != 0) return status;
-        if (candidateCount == 1) {
+        Rows<_STDBSTATIONINFO> candidates;
+        const ReadOutcome read = ReadAll(sameType, varnel::topology::kCandidatesCapacity, candidates);
+        // The only candidate is the CPU itself: no unit is looked at.
+        if (read.counted && *read.counted == 1) {
             add(lCpuID);
             return 0;
         }
-        Rows<_STDBSTATIONINFO> candidates;
-        if (const std::uint32_t status = ReadRows(sameType, candidateCount, candidates); status != 0) return status;
+        if (read.status != 0) return read.status;
 
         Units own;
-        if (const std::uint32_t status = CountThenRead(unitsOf(lCpuID), own); status != 0 || own.empty()) return status;
+        if (const std::uint32_t status = unitListOf(lCpuID, own); status != 0 || own.empty()) return status;
 
         const bool networked = std::any_of(
             own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
@@ -131,8 +136,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             status != 0 || !exists)
             return status;
         Units relayUnits;
-        if (const std::uint32_t status = CountThenRead(unitsOf(relayUnit.lCpuID), relayUnits);
-            status != 0 || relayUnits.empty())
+        if (const std::uint32_t status = unitListOf(relayUnit.lCpuID, relayUnits); status != 0 || relayUnits.empty())
             return status;
 
         for (const _STDBSTATIONINFO& candidate : candidates) {

@@ -13,10 +13,10 @@
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
 using varnel::topology::NewHostArray;
+using varnel::topology::ReadAll;
 using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
+using varnel::topology::ReadOutcome;
 using varnel::topology::ReleaseHostArray;
 using varnel::topology::Rows;
 
@@ -39,24 +39,24 @@ std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpu
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         std::int32_t cpu = lCpuID;
-        std::int32_t units = 0;
-        std::uint32_t status =
-            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
-        if (status != 0 || units == 0) {
+        Rows<_STDBUNITINFO> read;
+        const ReadOutcome outcome = ReadAll(
+            [this, &cpu](void* data, std::int32_t* count) {
+                return GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
+                                        FIELD_NETWORK_NUMBER, data, count);
+            },
+            varnel::topology::kUnitsOfCpuCapacity, read);
+        if (!outcome.counted || *outcome.counted == 0) {
             *plCount = 0;
-            return status;
+            return outcome.status;
         }
 
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(units);
-        Rows<_STDBUNITINFO> read(units);
-        std::int32_t delivered = read.capacity();
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending, FIELD_NETWORK_NUMBER,
-                                  read.data(), &delivered);
-        if (status != 0 || delivered == 0) {
-            *plCount = delivered;
-            return status;
+        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(*outcome.counted);
+        // Units were counted but not read: the array stays handed over.
+        if (outcome.status != 0 || read.empty()) {
+            *plCount = outcome.delivered;
+            return outcome.status;
         }
-        read.SetReadCount(delivered);
 
         std::int32_t copied = 0;
         for (const _STDBUNITINFO& unit : read) {
@@ -91,11 +91,8 @@ std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t l
             return GetShareDBDataEx(varnel::kTableUnit, FIELD_NETWORK_NUMBER, &network, varnel::kSortNone,
                                     FIELD_NETWORK_NUMBER, data, count);
         };
-        std::int32_t count = 0;
-        status = CountRows(sameNetwork, count);
-        if (status != 0 || count == 0) return status;
         Rows<_STDBUNITINFO> network;
-        status = ReadRows(sameNetwork, count, network);
+        status = ReadAll(sameNetwork, varnel::topology::kUnitsOfNetworkCapacity, network).status;
         if (status != 0) return status;
 
         const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
@@ -144,10 +141,8 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
             return GetShareDBDataEx(varnel::kTableUnit, FIELD_NETWORK_NUMBER, &number, varnel::kSortAscending,
                                     FIELD_CPU_ID, data, count);
         };
-        std::int32_t count = 0;
-        status = CountRows(network, count);
         Rows<_STDBUNITINFO> units;
-        if (status == 0) status = ReadRows(network, count, units);
+        status = ReadAll(network, varnel::topology::kUnitsOfNetworkCapacity, units).status;
         if (status != 0) return status;
 
         // Keep the listed units, moved to the front in walking order.
