@@ -9,12 +9,12 @@
 
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "topology/Reads.h"
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::ReadAll;
-using varnel::topology::ReadFirst;
 using varnel::topology::ReadOutcome;
+using varnel::topology::Reads;
 using varnel::topology::Rows;
 
 namespace {
@@ -48,27 +48,8 @@ bool UnitListsMatch(const Units& a, const Units& b, Same same) {
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
 std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
-    // Query shapes of the search.
-    auto stationOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, data,
-                                    count);
-        };
-    };
-    auto unitWithID = [this](std::int32_t unit) {
-        return [this, unit](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &unit, varnel::kSortNone, FIELD_UNIT_ID, data,
-                                    count);
-        };
-    };
-    // A CPU's unit list, in ascending "Head IO Number" (ties in the order
-    // the rows were stored).
-    auto unitsOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
-                                    FIELD_HEAD_IO_NUMBER, data, count);
-        };
-    };
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
 
     std::int32_t found = 0;
     auto add = [&](std::int32_t cpu) {
@@ -76,34 +57,31 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         ++found;
     };
 
+    // A CPU's unit list, in ascending "Head IO Number" (ties in the order
+    // the rows were stored).
+    auto unitListOf = [&](std::int32_t cpu, Units& units) {
+        return reads.UnitsOfCpu(cpu, FIELD_HEAD_IO_NUMBER, units);
+    };
     // Reads the unit list of `cpu`, which matters only when it is as long
     // as `reference`: a list of another length fails to read without
     // consequence, and is left empty, which matches no reference.
     auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> std::uint32_t {
-        const ReadOutcome outcome = ReadAll(unitsOf(cpu), varnel::topology::kUnitsOfCpuCapacity, units);
+        const ReadOutcome outcome = unitListOf(cpu, units);
         if (outcome.counted && *outcome.counted != reference.size()) {
             units = Units();
             return 0;
         }
         return outcome.status;
     };
-    auto unitListOf = [&](std::int32_t cpu, Units& units) {
-        return ReadAll(unitsOf(cpu), varnel::topology::kUnitsOfCpuCapacity, units).status;
-    };
 
     auto search = [&]() -> std::uint32_t {
         _STDBSTATIONINFO self{};
         bool exists = false;
-        if (const std::uint32_t status = ReadFirst(stationOf(lCpuID), self, exists); status != 0 || !exists)
-            return status;
+        if (const std::uint32_t status = reads.StationOf(lCpuID, self, exists); status != 0 || !exists) return status;
 
         // Candidates: the stations whose type name the engine finds equal.
-        auto sameType = [this, &self](void* data, std::int32_t* count) {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName, varnel::kSortNone,
-                                    FIELD_CPU_ID, data, count);
-        };
         Rows<_STDBSTATIONINFO> candidates;
-        const ReadOutcome read = ReadAll(sameType, varnel::topology::kCandidatesCapacity, candidates);
+        const ReadOutcome read = reads.StationsOfType(self.szCpuTypeName, candidates);
         // The only candidate is the CPU itself: no unit is looked at.
         if (read.counted && *read.counted == 1) {
             add(lCpuID);
@@ -112,7 +90,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         if (read.status != 0) return read.status;
 
         Units own;
-        if (const std::uint32_t status = unitListOf(lCpuID, own); status != 0 || own.empty()) return status;
+        if (const std::uint32_t status = unitListOf(lCpuID, own).status; status != 0 || own.empty()) return status;
 
         const bool networked = std::any_of(
             own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
@@ -132,11 +110,11 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
         // No networked unit: compare the CPUs the stations are reached through.
         _STDBUNITINFO relayUnit{};
-        if (const std::uint32_t status = ReadFirst(unitWithID(self.lRelayUnitID), relayUnit, exists);
-            status != 0 || !exists)
+        if (const std::uint32_t status = reads.UnitWithID(self.lRelayUnitID, relayUnit, exists); status != 0 || !exists)
             return status;
         Units relayUnits;
-        if (const std::uint32_t status = unitListOf(relayUnit.lCpuID, relayUnits); status != 0 || relayUnits.empty())
+        if (const std::uint32_t status = unitListOf(relayUnit.lCpuID, relayUnits).status;
+            status != 0 || relayUnits.empty())
             return status;
 
         for (const _STDBSTATIONINFO& candidate : candidates) {
@@ -146,7 +124,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             }
             // A candidate without a relay unit has nothing to compare: no clone.
             _STDBUNITINFO theirRelayUnit{};
-            if (const std::uint32_t status = ReadFirst(unitWithID(candidate.lRelayUnitID), theirRelayUnit, exists);
+            if (const std::uint32_t status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists);
                 status != 0)
                 return status;
             if (!exists) continue;

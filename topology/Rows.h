@@ -5,8 +5,8 @@
 // A query here is any callable `std::uint32_t(void* array, std::int32_t*
 // count)` that follows the count protocol: a null array only counts; with an
 // array the count is its capacity on entry and the number of rows on return.
-// The queries wrap the handler's query engine in lambdas, so these helpers
-// need no access to the handler.
+// topology/Reads.h makes them from the handler's query engine, so these
+// helpers need no access to the handler.
 #pragma once
 
 #include <algorithm>
