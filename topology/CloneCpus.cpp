@@ -11,36 +11,19 @@
 #include "storage/HeldDatabase.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/UnitComparison.h"
 
 using varnel::storage::HeldDatabase;
 using varnel::topology::ReadOutcome;
 using varnel::topology::Reads;
 using varnel::topology::Rows;
+using varnel::topology::SameOwnUnitFields;
+using varnel::topology::SameRelayCpuFields;
+using varnel::topology::UnitListsMatch;
 
 namespace {
 
 using Units = Rows<_STDBUNITINFO>;
-
-// The fields by which two CPUs' own units must agree: everything but the
-// identifiers and the working values "Limit" and "All Station Number".
-bool SameOwnUnitFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return a.lLinkType == b.lLinkType && a.lStationType == b.lStationType && a.lHeadIONumber == b.lHeadIONumber &&
-           a.lNetworkNumber == b.lNetworkNumber && a.lGroupNumber == b.lGroupNumber &&
-           a.lStationNumber == b.lStationNumber && a.lUnitNumber == b.lUnitNumber &&
-           a.lMultiCpuNumber == b.lMultiCpuNumber && a.lTopology == b.lTopology &&
-           a.lRouteRelayNWNumber == b.lRouteRelayNWNumber && a.lRouteRelaySTNumber == b.lRouteRelaySTNumber;
-}
-
-// The fields by which two relay CPUs' units must agree: all but the identifiers.
-bool SameRelayCpuFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return SameOwnUnitFields(a, b) && a.lLimit == b.lLimit && a.lAllStationNumber == b.lAllStationNumber;
-}
-
-// Two unit lists match when they are as long and agree position by position.
-template <typename Same>
-bool UnitListsMatch(const Units& a, const Units& b, Same same) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
-}
 
 }  // namespace
 
