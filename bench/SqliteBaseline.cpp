@@ -12,8 +12,14 @@
 #include <sqlite3.h>
 
 #include "ProjectFixture.h"
+#include "topology/UnitComparison.h"
 
 namespace bench::sqlite {
+
+using varnel::topology::SameOwnUnitFields;
+using varnel::topology::SameRelayCpuFields;
+using varnel::topology::UnitListsMatch;
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
@@ -166,23 +172,6 @@ std::vector<Record> ReadAll(Stmt& st, Read read) {
 std::vector<_STDBUNITINFO> Units(Stmt& st) { return ReadAll<_STDBUNITINFO>(st, ReadUnit); }
 std::vector<_STDBSTATIONINFO> Stations(Stmt& st) { return ReadAll<_STDBSTATIONINFO>(st, ReadStation); }
 
-bool SameOwnUnitFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return a.lLinkType == b.lLinkType && a.lStationType == b.lStationType && a.lHeadIONumber == b.lHeadIONumber &&
-           a.lNetworkNumber == b.lNetworkNumber && a.lGroupNumber == b.lGroupNumber &&
-           a.lStationNumber == b.lStationNumber && a.lUnitNumber == b.lUnitNumber &&
-           a.lMultiCpuNumber == b.lMultiCpuNumber && a.lTopology == b.lTopology &&
-           a.lRouteRelayNWNumber == b.lRouteRelayNWNumber && a.lRouteRelaySTNumber == b.lRouteRelaySTNumber;
-}
-
-bool SameRelayCpuFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return SameOwnUnitFields(a, b) && a.lLimit == b.lLimit && a.lAllStationNumber == b.lAllStationNumber;
-}
-
-template <typename Same>
-bool Match(const std::vector<_STDBUNITINFO>& a, const std::vector<_STDBUNITINFO>& b, Same same) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
-}
-
 void SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -298,7 +287,8 @@ std::vector<std::int32_t> CloneCpus(Db& db, std::int32_t cpu) {
         std::any_of(own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != -1; });
     if (networked) {
         for (const _STDBSTATIONINFO& c : candidates) {
-            if (c.lCpuID == cpu || Match(own, Units(unitsOfCpu.With(std::int64_t{c.lCpuID})), SameOwnUnitFields))
+            if (c.lCpuID == cpu ||
+                UnitListsMatch(own, Units(unitsOfCpu.With(std::int64_t{c.lCpuID})), SameOwnUnitFields))
                 clones.push_back(c.lCpuID);
         }
         return clones;
@@ -314,7 +304,7 @@ std::vector<std::int32_t> CloneCpus(Db& db, std::int32_t cpu) {
         }
         const std::vector<_STDBUNITINFO> theirRelay = Units(unitById.With(std::int64_t{c.lRelayUnitID}));
         if (theirRelay.empty()) continue;
-        if (Match(relayUnits, Units(unitsOfCpu.With(std::int64_t{theirRelay[0].lCpuID})), SameRelayCpuFields))
+        if (UnitListsMatch(relayUnits, Units(unitsOfCpu.With(std::int64_t{theirRelay[0].lCpuID})), SameRelayCpuFields))
             clones.push_back(c.lCpuID);
     }
     return clones;

@@ -1,36 +1,33 @@
 // The host's questions about CC-Link networks: a CPU's CC-Link units, a
 // network's total station count, and the stations behind a CC-Link unit.
 #include <cstdint>
-#include <cstdio>
 #include <new>
 
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "topology/NetworkWalk.h"
+#include "topology/Reads.h"
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
-using varnel::topology::NewHostArray;
-using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
-using varnel::topology::ReleaseHostArray;
+using varnel::topology::CheckExistence;
+using varnel::topology::ExistenceRule;
+using varnel::topology::HandedPairs;
+using varnel::topology::KeepConnected;
+using varnel::topology::ReadOutcome;
+using varnel::topology::Reads;
 using varnel::topology::Rows;
 
 namespace {
 
-// The statement finding a station's own CC-Link unit: the unit of its CPU
-// at the station number by which it is connected. The numbers are taken by
-// the engine as bound parameters.
-constexpr std::size_t kOwnCCLinkUnitSQLSize = 160;
-
-void FormatOwnCCLinkUnitSQL(char (&sql)[kOwnCCLinkUnitSQLSize], std::int32_t cpu, std::int32_t stationNumber) {
-    std::snprintf(sql, sizeof sql,
-                  "SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=%d) AND ((Unit.[Link Type])=%d) AND "
-                  "((Unit.[Station Number])=%d))",
-                  static_cast<int>(cpu), static_cast<int>(varnel::kLinkTypeCCLink), static_cast<int>(stationNumber));
+bool IsListedCCLinkUnit(const _STDBUNITINFO& unit) {
+    return unit.lLinkType == varnel::kLinkTypeCCLink && unit.lStationType == varnel::kStationTypeCCLinkListed &&
+           unit.lLimit == varnel::kLimitNone;
 }
+
+constexpr ExistenceRule kCCLinkExistence{FIELD_UNIT_NUMBER, IsListedCCLinkUnit, false};
 
 }  // namespace
 
@@ -38,53 +35,21 @@ void FormatOwnCCLinkUnitSQL(char (&sql)[kOwnCCLinkUnitSQLSize], std::int32_t cpu
 // first *plCount hold its qualifying units in ascending "Unit Number". The
 // pointer is left as it was when the CPU is not of the CC-Link series or has
 // no unit; a failed read takes the array back (pointer null). On exhausted
-// memory the count is left unwritten and an array already handed over stays
-// the caller's.
+// memory the count is left unwritten and no array is handed over.
 std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
                                                               _STDBUNITINFO** ppstUnitInfo) {
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBSTATIONINFO station{};
         bool exists = false;
-        std::uint32_t status = ReadFirst(
-            [this, lCpuID](void* data, std::int32_t* count) {
-                return GetShareDBData(varnel::kTableStation, varnel::kIDKindCpu, lCpuID, data, count);
-            },
-            station, exists);
+        const std::uint32_t status = reads.StationOf(lCpuID, station, exists);
         if (status != 0 || !exists || station.nCpuSeries != varnel::kCpuSeriesCCLink) {
             *plCount = 0;
             return status;
         }
-
-        std::int32_t cpu = lCpuID;
-        std::int32_t units = 0;
-        status =
-            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
-        if (status != 0 || units == 0) {
-            *plCount = 0;
-            return status;
-        }
-
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(units);
-        Rows<_STDBUNITINFO> read(units);
-        std::int32_t delivered = read.capacity();
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending, FIELD_UNIT_NUMBER,
-                                  read.data(), &delivered);
-        if (status != 0 || delivered == 0) {
-            ReleaseHostArray(*ppstUnitInfo);
-            *plCount = 0;
-            return status;
-        }
-        read.SetReadCount(delivered);
-
-        std::int32_t copied = 0;
-        for (const _STDBUNITINFO& unit : read) {
-            if (unit.lLinkType == varnel::kLinkTypeCCLink && unit.lStationType == varnel::kStationTypeCCLinkListed &&
-                unit.lLimit == varnel::kLimitNone)
-                (*ppstUnitInfo)[copied++] = unit;
-        }
-        *plCount = copied;
-        return 0;
+        return CheckExistence(reads, lCpuID, kCCLinkExistence, plCount, ppstUnitInfo);
     } catch (const std::bad_alloc&) {
         return varnel::kStatusNoMemory;
     }
@@ -93,23 +58,15 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuI
 // The "All Station Number" of the first CC-Link unit with that "UNIT ID";
 // 0 when no unit has it; left as the caller set it when none is CC-Link.
 std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lUnitID, std::int32_t* plTotal) {
-    auto unitWithID = [this, lUnitID](void* data, std::int32_t* count) mutable {
-        return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID, data,
-                                count);
-    };
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        std::int32_t count = 0;
-        std::uint32_t status = CountRows(unitWithID, count);
-        if (status != 0 || count == 0) {
-            *plTotal = 0;
-            return status;
-        }
         Rows<_STDBUNITINFO> units;
-        status = ReadRows(unitWithID, count, units);
-        if (status != 0) {
+        const ReadOutcome outcome = reads.UnitsWithID(lUnitID, units);
+        if (outcome.status != 0 || *outcome.counted == 0) {
             *plTotal = 0;
-            return status;
+            return outcome.status;
         }
         for (const _STDBUNITINFO& unit : units) {
             if (unit.lLinkType == varnel::kLinkTypeCCLink) {
@@ -134,72 +91,41 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lU
 std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t lUnitID, std::int32_t* plCount,
                                                                     _STDBSTATIONINFO** ppstStationInfo,
                                                                     _STDBUNITINFO** ppstUnitInfo) {
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBUNITINFO unit{};
         _STDBSTATIONINFO station{};
         bool exists = false;
-        std::uint32_t status = ReadFirst(
-            [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
-                                        data, count);
-            },
-            unit, exists);
-        if (status == 0 && exists) {
-            status = ReadFirst(
-                [this, &unit](void* data, std::int32_t* count) {
-                    return GetShareDBData(varnel::kTableStation, varnel::kIDKindCpu, unit.lCpuID, data, count);
-                },
-                station, exists);
-        }
+        std::uint32_t status = reads.UnitWithID(lUnitID, unit, exists);
+        if (status == 0 && exists) status = reads.StationOf(unit.lCpuID, station, exists);
         if (status != 0 || !exists) {
             *plCount = 0;
             return status;
         }
 
-        auto stationsBehind = [this, lUnitID](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_RELAY_UNIT_ID, &lUnitID, varnel::kSortAscending,
-                                    FIELD_CNCT_STATION_NUMBER, data, count);
-        };
-        std::int32_t behind = 0;
-        status = CountRows(stationsBehind, behind);
         Rows<_STDBSTATIONINFO> stations;
-        if (status == 0) status = ReadRows(stationsBehind, behind, stations);
-        if (status != 0) {
+        const ReadOutcome outcome = reads.StationsBehind(lUnitID, stations);
+        if (outcome.status != 0) {
             *plCount = 0;
-            return status;
+            return outcome.status;
         }
 
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(behind + 1);
-        *ppstStationInfo = NewHostArray<_STDBSTATIONINFO>(behind + 1);
-        (*ppstUnitInfo)[0] = unit;
-        (*ppstStationInfo)[0] = station;
-        std::int32_t next = 1;
-
-        for (const _STDBSTATIONINFO& relayed : stations) {
-            char sql[kOwnCCLinkUnitSQLSize] = {};
-            FormatOwnCCLinkUnitSQL(sql, relayed.lCpuID, relayed.lCnctStationNumber);
-            _STDBUNITINFO own{};
-            status = ReadFirst(
-                [this, &sql](void* data, std::int32_t* count) {
-                    return GetShareDBDataSQL(varnel::kTableUnit, sql, data, count);
-                },
-                own, exists);
-            std::int32_t connections = 0;
-            if (status == 0 && exists)
-                status = GetShareDBData(varnel::kTableCnct, varnel::kIDKindCpu, own.lCpuID, nullptr, &connections);
-            if (status != 0) {
-                ReleaseHostArray(*ppstUnitInfo);
-                ReleaseHostArray(*ppstStationInfo);
-                *plCount = 0;
-                return 1;
-            }
-            if (!exists || connections == 0) continue;
-            (*ppstUnitInfo)[next] = own;
-            (*ppstStationInfo)[next] = relayed;
-            ++next;
+        HandedPairs pairs(*outcome.counted + 1, ppstStationInfo, ppstUnitInfo);
+        pairs.Append(station, unit);
+        status = KeepConnected(
+            reads, stations,
+            [&reads](const _STDBSTATIONINFO& relayed, _STDBUNITINFO& own, bool& found) {
+                return reads.OwnCCLinkUnit(relayed, own, found);
+            },
+            [&pairs](const _STDBSTATIONINFO& relayed, const _STDBUNITINFO& own) { pairs.Append(relayed, own); });
+        if (status != 0) {
+            pairs.TakeBack();
+            *plCount = 0;
+            return 1;
         }
-        *plCount = next;
+        *plCount = pairs.size();
         return 0;
     } catch (const std::bad_alloc&) {
         *plCount = 0;

@@ -9,39 +9,21 @@
 
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/UnitComparison.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
-using varnel::topology::CountThenRead;
-using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
+using varnel::topology::ReadOutcome;
+using varnel::topology::Reads;
 using varnel::topology::Rows;
+using varnel::topology::SameOwnUnitFields;
+using varnel::topology::SameRelayCpuFields;
+using varnel::topology::UnitListsMatch;
 
 namespace {
 
 using Units = Rows<_STDBUNITINFO>;
-
-// The fields by which two CPUs' own units must agree: everything but the
-// identifiers and the working values "Limit" and "All Station Number".
-bool SameOwnUnitFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return a.lLinkType == b.lLinkType && a.lStationType == b.lStationType && a.lHeadIONumber == b.lHeadIONumber &&
-           a.lNetworkNumber == b.lNetworkNumber && a.lGroupNumber == b.lGroupNumber &&
-           a.lStationNumber == b.lStationNumber && a.lUnitNumber == b.lUnitNumber &&
-           a.lMultiCpuNumber == b.lMultiCpuNumber && a.lTopology == b.lTopology &&
-           a.lRouteRelayNWNumber == b.lRouteRelayNWNumber && a.lRouteRelaySTNumber == b.lRouteRelaySTNumber;
-}
-
-// The fields by which two relay CPUs' units must agree: all but the identifiers.
-bool SameRelayCpuFields(const _STDBUNITINFO& a, const _STDBUNITINFO& b) {
-    return SameOwnUnitFields(a, b) && a.lLimit == b.lLimit && a.lAllStationNumber == b.lAllStationNumber;
-}
-
-// Two unit lists match when they are as long and agree position by position.
-template <typename Same>
-bool UnitListsMatch(const Units& a, const Units& b, Same same) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
-}
 
 }  // namespace
 
@@ -49,27 +31,8 @@ bool UnitListsMatch(const Units& a, const Units& b, Same same) {
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
 std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
-    // Query shapes of the search.
-    auto stationOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, data,
-                                    count);
-        };
-    };
-    auto unitWithID = [this](std::int32_t unit) {
-        return [this, unit](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &unit, varnel::kSortNone, FIELD_UNIT_ID, data,
-                                    count);
-        };
-    };
-    // A CPU's unit list, in ascending "Head IO Number" (ties in the order
-    // the rows were stored).
-    auto unitsOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
-                                    FIELD_HEAD_IO_NUMBER, data, count);
-        };
-    };
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
 
     std::int32_t found = 0;
     auto add = [&](std::int32_t cpu) {
@@ -77,37 +40,40 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         ++found;
     };
 
-    // Reads the unit list of `cpu` only when it is as long as `reference`;
-    // otherwise `units` stays empty, which matches no reference.
+    // A CPU's unit list, in ascending "Head IO Number" (ties in the order
+    // the rows were stored).
+    auto unitListOf = [&](std::int32_t cpu, Units& units) {
+        return reads.UnitsOfCpu(cpu, FIELD_HEAD_IO_NUMBER, units);
+    };
+    // Reads the unit list of `cpu`, which matters only when it is as long
+    // as `reference`: a list of another length fails to read without
+    // consequence, and is left empty, which matches no reference.
     auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> std::uint32_t {
-        std::int32_t count = 0;
-        if (const std::uint32_t status = CountRows(unitsOf(cpu), count); status != 0) return status;
-        if (count != reference.size()) return 0;
-        return ReadRows(unitsOf(cpu), count, units);
+        const ReadOutcome outcome = unitListOf(cpu, units);
+        if (outcome.counted && *outcome.counted != reference.size()) {
+            units = Units();
+            return 0;
+        }
+        return outcome.status;
     };
 
     auto search = [&]() -> std::uint32_t {
         _STDBSTATIONINFO self{};
         bool exists = false;
-        if (const std::uint32_t status = ReadFirst(stationOf(lCpuID), self, exists); status != 0 || !exists)
-            return status;
+        if (const std::uint32_t status = reads.StationOf(lCpuID, self, exists); status != 0 || !exists) return status;
 
         // Candidates: the stations whose type name the engine finds equal.
-        auto sameType = [this, &self](void* data, std::int32_t* count) {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName, varnel::kSortNone,
-                                    FIELD_CPU_ID, data, count);
-        };
-        std::int32_t candidateCount = 0;
-        if (const std::uint32_t status = CountRows(sameType, candidateCount); status != 0) return status;
-        if (candidateCount == 1) {
+        Rows<_STDBSTATIONINFO> candidates;
+        const ReadOutcome read = reads.StationsOfType(self.szCpuTypeName, candidates);
+        // The only candidate is the CPU itself: no unit is looked at.
+        if (read.counted && *read.counted == 1) {
             add(lCpuID);
             return 0;
         }
-        Rows<_STDBSTATIONINFO> candidates;
-        if (const std::uint32_t status = ReadRows(sameType, candidateCount, candidates); status != 0) return status;
+        if (read.status != 0) return read.status;
 
         Units own;
-        if (const std::uint32_t status = CountThenRead(unitsOf(lCpuID), own); status != 0 || own.empty()) return status;
+        if (const std::uint32_t status = unitListOf(lCpuID, own).status; status != 0 || own.empty()) return status;
 
         const bool networked = std::any_of(
             own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
@@ -127,11 +93,10 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
         // No networked unit: compare the CPUs the stations are reached through.
         _STDBUNITINFO relayUnit{};
-        if (const std::uint32_t status = ReadFirst(unitWithID(self.lRelayUnitID), relayUnit, exists);
-            status != 0 || !exists)
+        if (const std::uint32_t status = reads.UnitWithID(self.lRelayUnitID, relayUnit, exists); status != 0 || !exists)
             return status;
         Units relayUnits;
-        if (const std::uint32_t status = CountThenRead(unitsOf(relayUnit.lCpuID), relayUnits);
+        if (const std::uint32_t status = unitListOf(relayUnit.lCpuID, relayUnits).status;
             status != 0 || relayUnits.empty())
             return status;
 
@@ -142,7 +107,7 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             }
             // A candidate without a relay unit has nothing to compare: no clone.
             _STDBUNITINFO theirRelayUnit{};
-            if (const std::uint32_t status = ReadFirst(unitWithID(candidate.lRelayUnitID), theirRelayUnit, exists);
+            if (const std::uint32_t status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists);
                 status != 0)
                 return status;
             if (!exists) continue;

@@ -1,16 +1,18 @@
 // What the network queries share: record arrays owned by one call, reading
-// by the count protocol, and the arrays handed to the host.
+// a whole result by one query where it fits, and the arrays handed to the
+// host.
 //
 // A query here is any callable `std::uint32_t(void* array, std::int32_t*
 // count)` that follows the count protocol: a null array only counts; with an
 // array the count is its capacity on entry and the number of rows on return.
-// The queries wrap the handler's query engine in lambdas, so these helpers
-// need no access to the handler.
+// topology/Reads.h makes them from the handler's query engine, so these
+// helpers need no access to the handler.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace varnel::topology {
@@ -56,27 +58,58 @@ std::uint32_t CountRows(Query&& query, std::int32_t& count) {
     return query(nullptr, &count);
 }
 
-// Reads up to `count` rows (a number learnt from CountRows) into `rows`,
-// which afterwards holds exactly the rows read. On a nonzero status `rows`
-// is left as it was.
+// How reading a whole result ended, told as a count followed by a read of
+// that many rows would have ended on the same state of the file.
+struct ReadOutcome {
+    std::uint32_t status = 0;
+    // The number of rows counted; empty when counting itself failed. With a
+    // nonzero status and a count, the read of the counted rows failed.
+    std::optional<std::int32_t> counted;
+    // What a failed read left in its count (the count protocol's own value).
+    std::int32_t delivered = 0;
+};
+
+// Reads every row a query delivers into `rows`. Rows that fit in
+// `firstCapacity` records take one query; more are read once again, into
+// room for all, on the same snapshot (storage/HeldDatabase.h), so that the
+// result is what the count protocol's two queries would give. A failure is
+// told as those two queries tell it: the query is counted again, so that a
+// failure that counting does not meet (a record conversion) is a failed
+// read of the counted rows. On a nonzero status `rows` is left as it was.
 template <typename Record, typename Query>
-std::uint32_t ReadRows(Query&& query, std::int32_t count, Rows<Record>& rows) {
-    Rows<Record> read(count);
+ReadOutcome ReadAll(Query&& query, std::int32_t firstCapacity, Rows<Record>& rows) {
+    Rows<Record> read(firstCapacity);
     std::int32_t delivered = read.capacity();
-    const std::uint32_t status = query(read.data(), &delivered);
-    if (status != 0) return status;
-    read.SetReadCount(delivered);
-    rows = std::move(read);
-    return 0;
+    std::uint32_t status = query(read.data(), &delivered);
+    const std::int32_t counted = delivered;
+    if (status == 0 && delivered > read.capacity()) {
+        read = Rows<Record>(delivered);
+        delivered = read.capacity();
+        status = query(read.data(), &delivered);
+    }
+    if (status == 0) {
+        read.SetReadCount(delivered);
+        rows = std::move(read);
+        return {0, counted, delivered};
+    }
+
+    std::int32_t count = 0;
+    if (status = CountRows(query, count); status != 0) return {status, std::nullopt, 0};
+    Rows<Record> again(count);
+    delivered = again.capacity();
+    if (status = query(again.data(), &delivered); status != 0) return {status, count, delivered};
+    again.SetReadCount(delivered);
+    rows = std::move(again);
+    return {0, count, delivered};
 }
 
-// Counts the rows, then reads that many.
-template <typename Record, typename Query>
-std::uint32_t CountThenRead(Query&& query, Rows<Record>& rows) {
-    std::int32_t count = 0;
-    if (const std::uint32_t status = CountRows(query, count); status != 0) return status;
-    return ReadRows(query, count, rows);
-}
+// The first capacities of the reads of whole results: room for what such a
+// result commonly holds, so that it takes one query.
+constexpr std::int32_t kUnitsOfCpuCapacity = 16;       // the units of one CPU
+constexpr std::int32_t kUnitsWithIDCapacity = 4;       // the units with one "UNIT ID"
+constexpr std::int32_t kStationsBehindCapacity = 64;   // the stations behind one relay unit
+constexpr std::int32_t kUnitsOfNetworkCapacity = 256;  // the units of one network, station type 8 too
+constexpr std::int32_t kCandidatesCapacity = 256;      // the stations of one "Cpu Type Name"
 
 // Reads the first row a query delivers into `record` (zero-filled first);
 // `found` tells whether there was one.

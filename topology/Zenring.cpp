@@ -10,14 +10,16 @@
 
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "topology/NetworkWalk.h"
+#include "topology/Reads.h"
 #include "topology/Rows.h"
 
 using varnel::storage::HeldDatabase;
-using varnel::topology::CountRows;
-using varnel::topology::NewHostArray;
-using varnel::topology::ReadFirst;
-using varnel::topology::ReadRows;
-using varnel::topology::ReleaseHostArray;
+using varnel::topology::CheckExistence;
+using varnel::topology::ExistenceRule;
+using varnel::topology::HandedPairs;
+using varnel::topology::KeepConnected;
+using varnel::topology::Reads;
 using varnel::topology::Rows;
 
 namespace {
@@ -26,45 +28,26 @@ bool IsZenringStationNumber(std::int32_t number) {
     return number >= varnel::kZenringStationFirst && number <= varnel::kZenringStationLast;
 }
 
+bool IsListedZenringUnit(const _STDBUNITINFO& unit) {
+    return unit.lLinkType == varnel::kLinkTypeZenring && unit.lLimit == varnel::kLimitNone;
+}
+
+constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringUnit, true};
+
 }  // namespace
 
 // Hands over an array of as many records as the CPU has units, of which the
 // first *plCount hold its Zenring units whose "Limit" is 0, in ascending
 // "Network Number". The array stays handed over when the read fails or
 // finds no row; the count is then what the read left in it. On exhausted
-// memory the count is left unwritten and an array already handed over stays
-// the caller's.
+// memory the count is left unwritten and no array is handed over.
 std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
                                                                _STDBUNITINFO** ppstUnitInfo) {
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        std::int32_t cpu = lCpuID;
-        std::int32_t units = 0;
-        std::uint32_t status =
-            GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, nullptr, &units);
-        if (status != 0 || units == 0) {
-            *plCount = 0;
-            return status;
-        }
-
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(units);
-        Rows<_STDBUNITINFO> read(units);
-        std::int32_t delivered = read.capacity();
-        status = GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending, FIELD_NETWORK_NUMBER,
-                                  read.data(), &delivered);
-        if (status != 0 || delivered == 0) {
-            *plCount = delivered;
-            return status;
-        }
-        read.SetReadCount(delivered);
-
-        std::int32_t copied = 0;
-        for (const _STDBUNITINFO& unit : read) {
-            if (unit.lLinkType == varnel::kLinkTypeZenring && unit.lLimit == varnel::kLimitNone)
-                (*ppstUnitInfo)[copied++] = unit;
-        }
-        *plCount = copied;
-        return 0;
+        return CheckExistence(reads, lCpuID, kZenringExistence, plCount, ppstUnitInfo);
     } catch (const std::bad_alloc&) {
         return varnel::kStatusNoMemory;
     }
@@ -75,27 +58,17 @@ std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpu
 // order the engine delivers them; -1 on every other path, failures included.
 std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t lUnitID, std::int32_t* plTotal) {
     *plTotal = varnel::kTotalUnknown;
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         _STDBUNITINFO unit{};
         bool exists = false;
-        std::uint32_t status = ReadFirst(
-            [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
-                                        data, count);
-            },
-            unit, exists);
+        std::uint32_t status = reads.UnitWithID(lUnitID, unit, exists);
         if (status != 0 || !exists) return status;
 
-        auto sameNetwork = [this, network = unit.lNetworkNumber](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_NETWORK_NUMBER, &network, varnel::kSortNone,
-                                    FIELD_NETWORK_NUMBER, data, count);
-        };
-        std::int32_t count = 0;
-        status = CountRows(sameNetwork, count);
-        if (status != 0 || count == 0) return status;
         Rows<_STDBUNITINFO> network;
-        status = ReadRows(sameNetwork, count, network);
+        status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortNone, FIELD_NETWORK_NUMBER, network).status;
         if (status != 0) return status;
 
         const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
@@ -121,6 +94,8 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
                                                                      _STDBSTATIONINFO** ppstStationInfo,
                                                                      _STDBUNITINFO** ppstUnitInfo) {
     *plCount = 0;
+    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
+                      [this](auto... a) { return GetShareDBDataSQL(a...); });
     try {
         const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
         std::int32_t total = varnel::kTotalUnknown;
@@ -131,63 +106,46 @@ std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_
 
         _STDBUNITINFO unit{};
         bool exists = false;
-        status = ReadFirst(
-            [this, lUnitID](void* data, std::int32_t* count) mutable {
-                return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &lUnitID, varnel::kSortNone, FIELD_UNIT_ID,
-                                        data, count);
-            },
-            unit, exists);
+        status = reads.UnitWithID(lUnitID, unit, exists);
         if (status != 0 || !exists) return status;
 
         // The network in ascending "CPU ID", so the lowest CPU wins a number.
-        auto network = [this, number = unit.lNetworkNumber](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_NETWORK_NUMBER, &number, varnel::kSortAscending,
-                                    FIELD_CPU_ID, data, count);
-        };
-        std::int32_t count = 0;
-        status = CountRows(network, count);
         Rows<_STDBUNITINFO> units;
-        if (status == 0) status = ReadRows(network, count, units);
+        status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortAscending, FIELD_CPU_ID, units).status;
         if (status != 0) return status;
 
         // Keep the listed units, moved to the front in walking order.
         std::bitset<varnel::kZenringStationLast + 1> taken;
         std::int32_t kept = 0;
-        for (std::int32_t i = 0; i < units.size(); ++i) {
-            const _STDBUNITINFO candidate = units[i];
-            if (candidate.lLinkType != varnel::kLinkTypeZenring ||
-                candidate.lStationType == varnel::kStationTypeZenringUnlisted ||
-                !IsZenringStationNumber(candidate.lStationNumber) ||
-                taken.test(static_cast<std::size_t>(candidate.lStationNumber)))
-                continue;
-            std::int32_t connections = 0;
-            status = GetShareDBData(varnel::kTableCnct, varnel::kIDKindCpu, candidate.lCpuID, nullptr, &connections);
-            if (status != 0) return status;
-            if (connections == 0) continue;
-            units[kept++] = candidate;
-            taken.set(static_cast<std::size_t>(candidate.lStationNumber));
-        }
+        status = KeepConnected(
+            reads, units,
+            [&taken](const _STDBUNITINFO& candidate, _STDBUNITINFO& own, bool& found) {
+                found = candidate.lLinkType == varnel::kLinkTypeZenring &&
+                        candidate.lStationType != varnel::kStationTypeZenringUnlisted &&
+                        IsZenringStationNumber(candidate.lStationNumber) &&
+                        !taken.test(static_cast<std::size_t>(candidate.lStationNumber));
+                own = candidate;
+                return 0u;
+            },
+            [&](const _STDBUNITINFO&, const _STDBUNITINFO& own) {
+                units[kept++] = own;
+                taken.set(static_cast<std::size_t>(own.lStationNumber));
+            });
+        if (status != 0) return status;
         units.Truncate(kept);
         // The kept station numbers are distinct: the order is fully determined.
         std::sort(units.begin(), units.end(),
                   [](const _STDBUNITINFO& a, const _STDBUNITINFO& b) { return a.lStationNumber < b.lStationNumber; });
 
-        *ppstUnitInfo = NewHostArray<_STDBUNITINFO>(kept);
-        *ppstStationInfo = NewHostArray<_STDBSTATIONINFO>(kept);
-        for (std::int32_t i = 0; i < kept; ++i) {
+        HandedPairs pairs(kept, ppstStationInfo, ppstUnitInfo);
+        for (const _STDBUNITINFO& listed : units) {
             _STDBSTATIONINFO station{};
-            status = ReadFirst(
-                [this, cpu = units[i].lCpuID](void* data, std::int32_t* rows) {
-                    return GetShareDBData(varnel::kTableStation, varnel::kIDKindCpu, cpu, data, rows);
-                },
-                station, exists);
+            status = reads.StationOf(listed.lCpuID, station, exists);
             if (status != 0) {
-                ReleaseHostArray(*ppstUnitInfo);
-                ReleaseHostArray(*ppstStationInfo);
+                pairs.TakeBack();
                 return status;
             }
-            (*ppstUnitInfo)[i] = units[i];
-            (*ppstStationInfo)[i] = station;
+            pairs.Append(station, listed);
         }
         *plCount = kept;
         return 0;

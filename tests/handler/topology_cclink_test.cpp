@@ -62,6 +62,21 @@ TEST_F(TopologyCCLink, ExistenceCheckReturnsQualifyingUnitsByUnitNumber) {
     EXPECT_NE(out.units, nullptr);
 }
 
+// More units than a read commonly meets: all of them, still in order.
+TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithManyUnits) {
+    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+    constexpr std::int32_t kUnits = 40;
+    std::vector<_STDBUNITINFO> units;
+    for (std::int32_t i = 0; i < kUnits; ++i) units.push_back(Listed(100 + i, 1, kUnits - i));
+    ASSERT_EQ(api().SetShareDBData(kUnit, units.data(), kUnits), 0u);
+
+    HandedOver out;
+    std::int32_t count = -1;
+    ASSERT_EQ(api().GetCCLinkExistenceCheck(1, &count, &out.units), 0u);
+    ASSERT_EQ(count, kUnits);
+    for (std::int32_t i = 0; i < kUnits; ++i) EXPECT_EQ(Field(out.units[i].lUnitNumber), i + 1) << "entry " << i;
+}
+
 TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithoutUnits) {
     AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
     HandedOver out;

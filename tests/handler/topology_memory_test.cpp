@@ -64,15 +64,16 @@ protected:
 };
 
 TEST_F(TopologyMemory, ExistenceChecks) {
-    // The host's array (1st) or the temporary one (2nd) cannot be had. The
-    // count is left unwritten; an array already handed over stays the host's.
+    // The temporary array the units are read into (1st) or the host's array
+    // (2nd) cannot be had. The count is left unwritten and no array is
+    // handed over: the host's array comes last.
     for (int allowed : {0, 1}) {
         HandedOver out;
         std::int32_t count = -7;
         EXPECT_EQ(WithArraysFailingAfter(allowed, [&] { return api().GetCCLinkExistenceCheck(1, &count, &out.units); }),
                   1u);
         EXPECT_EQ(count, -7);
-        EXPECT_EQ(out.units != nullptr, allowed == 1) << "allowed " << allowed;
+        EXPECT_EQ(out.units, nullptr) << "allowed " << allowed;
 
         HandedOver zenring;
         count = -7;
@@ -80,7 +81,7 @@ TEST_F(TopologyMemory, ExistenceChecks) {
             WithArraysFailingAfter(allowed, [&] { return api().GetZENRINGExistenceCheck(1, &count, &zenring.units); }),
             1u);
         EXPECT_EQ(count, -7);
-        EXPECT_EQ(zenring.units != nullptr, allowed == 1) << "allowed " << allowed;
+        EXPECT_EQ(zenring.units, nullptr) << "allowed " << allowed;
     }
 }
 
