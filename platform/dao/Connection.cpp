@@ -163,9 +163,11 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
     try {
         auto c = OpenRaw(path, false);
         c->ApplySettings(Access::Write);
-        c->Exec("BEGIN IMMEDIATE");
-        c->InitializeNew(locale, version);
-        c->Exec("COMMIT");
+        {
+            Transaction transaction(*c, Transaction::Kind::Immediate);
+            c->InitializeNew(locale, version);
+            transaction.Commit();
+        }
         c->m_reusable = true;
         return c;
     } catch (...) {
@@ -180,14 +182,11 @@ std::unique_ptr<Connection> Connection::CreateInMemory(const std::string& name, 
     auto c = OpenRaw(":memory:", false);
     c->m_path = name;
     c->ApplySettings(Access::Write);
-    c->Exec("BEGIN IMMEDIATE");
-    try {
+    {
+        Transaction transaction(*c, Transaction::Kind::Immediate);
         c->InitializeNew(locale, version);
         fill(*c);
-        c->Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(c->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        transaction.Commit();
     }
     if (readOnly) {
         c->Exec("PRAGMA query_only=1");
@@ -207,13 +206,8 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     m_indexRevision = kIndexRevision;
 }
 
-Connection::ReadScope::ReadScope(Connection& connection)
-    : m_connection(connection), m_began(sqlite3_get_autocommit(connection.handle()) != 0) {
-    if (m_began) connection.RunCached("BEGIN");
-}
-
-Connection::ReadScope::~ReadScope() {
-    if (m_began) m_connection.EndRead();
+Connection::ReadScope::ReadScope(Connection& connection) {
+    if (sqlite3_get_autocommit(connection.handle()) != 0) m_read.emplace(connection);
 }
 
 void Connection::RunCached(const char* sql) {

@@ -30,6 +30,7 @@
 #include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
+#include "Transaction.h"
 #include "sql/JetSql.h"
 #include "sql/TranslationCache.h"
 
@@ -131,14 +132,9 @@ public:
     // a transaction as well as outside one (a savepoint).
     template <typename Body>
     void Atomically(Body&& body) {
-        Exec("SAVEPOINT varnel_atomic");
-        try {
-            body();
-            Exec("RELEASE varnel_atomic");
-        } catch (...) {
-            sqlite3_exec(handle(), "ROLLBACK TO varnel_atomic; RELEASE varnel_atomic", nullptr, nullptr, nullptr);
-            throw;
-        }
+        Savepoint savepoint(*this);
+        body();
+        savepoint.Release();
     }
 
     // A statement prepared once per connection and reused; callers reset it
@@ -187,13 +183,11 @@ public:
     class ReadScope {
     public:
         explicit ReadScope(Connection& connection);
-        ~ReadScope();
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
 
     private:
-        Connection& m_connection;
-        bool m_began;
+        std::optional<ReadTransaction> m_read;  // the one it began, if any
     };
 
     // A snapshot held across recordsets (read-only connections only, 3027
