@@ -1,5 +1,5 @@
 // The transaction objects of a connection: what each leaves when committed,
-// destroyed or refused.
+// destroyed or refused, and the claims recordsets share a write transaction by.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -24,6 +24,7 @@ using dao::Transaction;
 static_assert(std::is_nothrow_destructible_v<Transaction>);
 static_assert(std::is_nothrow_destructible_v<ReadTransaction>);
 static_assert(std::is_nothrow_destructible_v<Savepoint>);
+static_assert(std::is_nothrow_destructible_v<Connection::WriteClaim>);
 
 // A writable database in memory with a table "T" (v) and a table "C" whose
 // rows must name a row of "P": checked at commit, so that a commit can fail.
@@ -154,6 +155,54 @@ TEST(Savepoint, UndoesOnlyItsOwnChangesUnlessReleased) {
     c->Atomically([&] { Insert(*c); });
     EXPECT_FALSE(InTransaction(*c));
     EXPECT_EQ(Rows(*c, "T"), 3);
+}
+
+TEST(WriteClaim, TheLastReleaseCommitsWhatAllClaimsChanged) {
+    auto c = Database();
+    Connection::WriteClaim first(*c);
+    Connection::WriteClaim second(*c);
+    Insert(*c);
+    first.Release();
+    first.Release();  // not held: nothing
+    EXPECT_FALSE(first.Held());
+    EXPECT_TRUE(InTransaction(*c));
+    Connection::WriteClaim moved(std::move(second));
+    EXPECT_FALSE(second.Held());
+    second.Release();
+    EXPECT_TRUE(InTransaction(*c));
+    moved.Release();
+    EXPECT_FALSE(InTransaction(*c));
+    EXPECT_EQ(Rows(*c, "T"), 1);
+}
+
+TEST(WriteClaim, DroppedUnreleasedTheLastRollsBack) {
+    auto c = Database();
+    {
+        Connection::WriteClaim kept(*c);
+        {
+            Connection::WriteClaim dropped(*c);
+            Insert(*c);
+        }
+        EXPECT_TRUE(InTransaction(*c));  // one claim left
+        kept = Connection::WriteClaim();
+    }
+    EXPECT_FALSE(InTransaction(*c));
+    EXPECT_EQ(Rows(*c, "T"), 0);
+}
+
+TEST(WriteClaim, AFailedCommitIsReportedByTheLastRelease) {
+    auto c = Database();
+    Connection::WriteClaim claim(*c);
+    InsertOrphan(*c);
+    EXPECT_EQ(JetCode([&] { claim.Release(); }), kOrphanRefused);
+    EXPECT_FALSE(InTransaction(*c));
+    EXPECT_EQ(Rows(*c, "C"), 0);
+    // The next claim begins a transaction of its own.
+    Connection::WriteClaim next(*c);
+    EXPECT_TRUE(InTransaction(*c));
+    Insert(*c);
+    next.Release();
+    EXPECT_EQ(Rows(*c, "T"), 1);
 }
 
 }  // namespace
