@@ -2,8 +2,8 @@
 // and, unless ended before, ends in its destructor, which never throws and
 // leaves the connection in autocommit (unless SQLite refuses even the
 // rollback): no path, an exception's included, leaves one open. This is the
-// one place that states the SQL that begins and ends them; it runs through
-// the connection's statements prepared once.
+// one place that states the SQL that begins and ends them; beginning and
+// committing run through the connection's statements prepared once.
 //
 // SQLite has one transaction per connection: a Transaction or a
 // ReadTransaction begun while another is open fails (the mapped engine
