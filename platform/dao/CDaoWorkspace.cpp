@@ -65,12 +65,14 @@ void CompactInto(const std::string& source, const std::string& target, const cha
     }
     from.reset();
     auto copy = dao::Connection::OpenExisting(target, false);
-    copy->Exec("BEGIN IMMEDIATE");
-    copy->NoteWrite();
-    copy->SetProperties(newLocale, version);
-    // A copy is a database of its own: no journal of its source applies to it.
-    copy->StoreIdentity(dao::journal::NewIdentity());
-    copy->Exec("COMMIT");
+    {
+        dao::Transaction transaction(*copy, dao::Transaction::Kind::Immediate);
+        copy->NoteWrite();
+        copy->SetProperties(newLocale, version);
+        // A copy is a database of its own: no journal of its source applies to it.
+        copy->StoreIdentity(dao::journal::NewIdentity());
+        transaction.Commit();
+    }
     copy.reset();
     dao::files::SyncFile(target);
 }
@@ -140,9 +142,9 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
         // an interruption left there.
         if (const std::string identity = target.Identity(); !identity.empty()) {
             auto named = dao::Connection::OpenExisting(temp.path(), false);
-            named->Exec("BEGIN IMMEDIATE");
+            dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
             named->StoreIdentity(identity);
-            named->Exec("COMMIT");
+            transaction.Commit();
         }
         auto copy = dao::Connection::OpenSource(temp.path());
         sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
@@ -208,14 +210,9 @@ void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale)
     // transaction, so a failure of either leaves a file with the old content.
     connection->Exec("VACUUM");
     if (locale != nullptr && *locale != '\0') {
-        connection->Exec("BEGIN IMMEDIATE");
-        try {
-            connection->NoteWrite();
-            connection->SetProperties(locale, connection->version());
-            connection->Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        dao::Transaction transaction(*connection, dao::Transaction::Kind::Immediate);
+        connection->NoteWrite();
+        connection->SetProperties(locale, connection->version());
+        transaction.Commit();
     }
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "CodePage.h"
 #include "ColumnTypes.h"
@@ -114,7 +115,7 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
 }
 
 bool Connection::ReadyForReuse() const noexcept {
-    if (!m_reusable || m_owner != ProcessId() || m_writeDepth != 0 || m_snapshotDepth != 0 || !m_recordsets.empty())
+    if (!m_reusable || m_owner != ProcessId() || m_writeClaims != 0 || m_snapshotClaims != 0 || !m_recordsets.empty())
         return false;
     if (sqlite3_get_autocommit(handle()) == 0) return false;
     const int last = sqlite3_errcode(handle());
@@ -163,9 +164,11 @@ std::unique_ptr<Connection> Connection::CreateNew(const std::string& path, const
     try {
         auto c = OpenRaw(path, false);
         c->ApplySettings(Access::Write);
-        c->Exec("BEGIN IMMEDIATE");
-        c->InitializeNew(locale, version);
-        c->Exec("COMMIT");
+        {
+            Transaction transaction(*c, Transaction::Kind::Immediate);
+            c->InitializeNew(locale, version);
+            transaction.Commit();
+        }
         c->m_reusable = true;
         return c;
     } catch (...) {
@@ -180,14 +183,11 @@ std::unique_ptr<Connection> Connection::CreateInMemory(const std::string& name, 
     auto c = OpenRaw(":memory:", false);
     c->m_path = name;
     c->ApplySettings(Access::Write);
-    c->Exec("BEGIN IMMEDIATE");
-    try {
+    {
+        Transaction transaction(*c, Transaction::Kind::Immediate);
         c->InitializeNew(locale, version);
         fill(*c);
-        c->Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(c->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        transaction.Commit();
     }
     if (readOnly) {
         c->Exec("PRAGMA query_only=1");
@@ -207,13 +207,8 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     m_indexRevision = kIndexRevision;
 }
 
-Connection::ReadScope::ReadScope(Connection& connection)
-    : m_connection(connection), m_began(sqlite3_get_autocommit(connection.handle()) != 0) {
-    if (m_began) connection.RunCached("BEGIN");
-}
-
-Connection::ReadScope::~ReadScope() {
-    if (m_began) m_connection.EndRead();
+Connection::ReadScope::ReadScope(Connection& connection) {
+    if (sqlite3_get_autocommit(connection.handle()) != 0) m_read.emplace(connection);
 }
 
 void Connection::RunCached(const char* sql) {
@@ -433,41 +428,58 @@ bool Connection::NameTaken(std::string_view utf8Name) {
     return st.Step();
 }
 
-void Connection::BeginWrite() {
-    if (m_writeDepth == 0) {
-        if (readOnly()) ThrowJetError(jet::kReadOnly);
-        RunCached("BEGIN IMMEDIATE");
-        m_writeNoted = false;
+Connection::WriteClaim::WriteClaim(Connection& connection) {
+    if (!connection.m_write) {
+        if (connection.readOnly()) ThrowJetError(jet::kReadOnly);
+        connection.m_write.emplace(connection, Transaction::Kind::Immediate);
+        connection.m_writeNoted = false;
     }
-    ++m_writeDepth;
+    ++connection.m_writeClaims;
+    m_connection = &connection;
 }
 
-void Connection::EndWrite() {
-    if (m_writeDepth == 0 || --m_writeDepth > 0) return;
-    // SQLite rolls a transaction back by itself after some errors (disk
-    // full, I/O); then there is nothing left to commit.
-    if (sqlite3_get_autocommit(handle()) != 0) return;
-    const int rc = sqlite3_exec(handle(), "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const int systemError = sqlite3_system_errno(handle());
-        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        ThrowSqliteWithErrno(rc, systemError);
+Connection::WriteClaim::~WriteClaim() {
+    if (m_connection != nullptr && --m_connection->m_writeClaims == 0) m_connection->m_write.reset();
+}
+
+Connection::WriteClaim::WriteClaim(WriteClaim&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr)) {}
+
+Connection::WriteClaim& Connection::WriteClaim::operator=(WriteClaim&& other) noexcept {
+    if (this != &other) {
+        WriteClaim gone(std::move(*this));
+        m_connection = std::exchange(other.m_connection, nullptr);
     }
+    return *this;
+}
+
+void Connection::WriteClaim::Release() {
+    Connection* connection = std::exchange(m_connection, nullptr);
+    if (connection == nullptr || --connection->m_writeClaims > 0) return;
+    // Over once the commit has run, whatever it reports.
+    std::optional<Transaction>& write = connection->m_write;
+    try {
+        write->Commit();
+    } catch (...) {
+        write.reset();
+        throw;
+    }
+    write.reset();
 }
 
 void Connection::BeginSnapshot() {
     if (!readOnly()) ThrowJetError(jet::kReadOnly);
-    if (m_snapshotDepth == 0 && sqlite3_get_autocommit(handle()) != 0) RunCached("BEGIN");
-    ++m_snapshotDepth;
+    if (m_snapshotClaims == 0 && sqlite3_get_autocommit(handle()) != 0) m_snapshotRead.emplace(*this);
+    ++m_snapshotClaims;
 }
 
 void Connection::EndSnapshot() noexcept {
-    if (m_snapshotDepth == 0 || --m_snapshotDepth > 0) return;
+    if (m_snapshotClaims == 0 || --m_snapshotClaims > 0) return;
     m_snapshotDataVersion = -1;
     // Recordsets that read only some columns read the others now, while the
     // file is still as they saw it.
     for (RecordsetImpl* r : m_recordsets) r->ReadAllColumns();
-    EndRead();
+    m_snapshotRead.reset();
 }
 
 const std::vector<char>* Connection::ColumnsRead(const std::string& sql) const noexcept {
@@ -486,21 +498,10 @@ void Connection::NoteColumnsRead(const std::string& sql, const std::vector<char>
     for (std::size_t c = 0; c < columns.size() && c < it->second.size(); ++c) it->second[c] |= columns[c];
 }
 
-void Connection::EndRead() noexcept {
-    // A transaction that only read: nothing to lose, so no error to report.
-    if (sqlite3_get_autocommit(handle()) == 0) {
-        try {
-            RunCached("COMMIT");
-        } catch (...) {
-            sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-}
-
 void Connection::EndUse() noexcept {
     CloseRecordsets();
-    if (m_snapshotDepth > 0) {
-        m_snapshotDepth = 1;
+    if (m_snapshotClaims > 0) {
+        m_snapshotClaims = 1;
         EndSnapshot();
     }
     ForgetLastRun();
@@ -511,7 +512,7 @@ RowsStamp Connection::ReadStamp() {
     stamp.changes = sqlite3_total_changes64(handle());
     // Within a snapshot's read transaction no other connection commits: its
     // first reading holds while that transaction is open.
-    const bool held = m_snapshotDepth > 0 && sqlite3_get_autocommit(handle()) == 0;
+    const bool held = m_snapshotClaims > 0 && sqlite3_get_autocommit(handle()) == 0;
     if (held && m_snapshotDataVersion >= 0) {
         stamp.dataVersion = m_snapshotDataVersion;
         return stamp;
@@ -535,7 +536,7 @@ void Connection::ForgetLastRun() noexcept { m_lastRun.reset(); }
 void Connection::BeforeChange(const RecordsetImpl* changer) {
     // The transaction's first change: it names the database in the journal
     // (a transaction that changes nothing leaves the file as it was).
-    if (m_writeDepth > 0 && !m_writeNoted) {
+    if (m_write && !m_writeNoted) {
         NoteWrite();
         m_writeNoted = true;
     }

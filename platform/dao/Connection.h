@@ -2,8 +2,8 @@
 //
 // Owns the sqlite3 handle, the statements prepared on it, the table
 // descriptions read from the file, and the database properties. A changeable
-// recordset shares the connection's one write transaction: it is begun by
-// the first and committed when the last of them closes.
+// recordset holds a claim on the connection's one write transaction: it is
+// begun by the first claim and committed when the last is released.
 //
 // SQLite owns the locks of the file: no code of the engine may close a
 // descriptor of a database file that a connection may have open (the rule
@@ -30,6 +30,7 @@
 #include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
+#include "Transaction.h"
 #include "sql/JetSql.h"
 #include "sql/TranslationCache.h"
 
@@ -131,14 +132,9 @@ public:
     // a transaction as well as outside one (a savepoint).
     template <typename Body>
     void Atomically(Body&& body) {
-        Exec("SAVEPOINT varnel_atomic");
-        try {
-            body();
-            Exec("RELEASE varnel_atomic");
-        } catch (...) {
-            sqlite3_exec(handle(), "ROLLBACK TO varnel_atomic; RELEASE varnel_atomic", nullptr, nullptr, nullptr);
-            throw;
-        }
+        Savepoint savepoint(*this);
+        body();
+        savepoint.Release();
     }
 
     // A statement prepared once per connection and reused; callers reset it
@@ -174,12 +170,27 @@ public:
     // the database (ForeignJournal.h). Within the caller's transaction.
     void NoteWrite();
 
-    // The shared write transaction (BEGIN IMMEDIATE, waiting up to the busy
-    // timeout; 3260 when another connection keeps the file locked).
-    void BeginWrite();
-    // Commits when the last holder ends; on a failed commit the transaction
-    // is rolled back and the mapped error thrown.
-    void EndWrite();
+    // A claim on the connection's one shared write transaction (Transaction,
+    // Immediate): the first claim begins it (3027 on a read-only connection),
+    // and releasing the last commits it; on a failed commit the transaction
+    // is rolled back and the mapped error thrown. A claim destroyed while
+    // held gives its share up without a commit: the last such rolls back.
+    // Claims are made and released only while the connection lives.
+    class WriteClaim {
+    public:
+        WriteClaim() noexcept = default;
+        explicit WriteClaim(Connection& connection);
+        ~WriteClaim();
+        WriteClaim(WriteClaim&& other) noexcept;
+        WriteClaim& operator=(WriteClaim&& other) noexcept;
+
+        // Gives the claim up (a claim not held: nothing).
+        void Release();
+        bool Held() const noexcept { return m_connection != nullptr; }
+
+    private:
+        Connection* m_connection = nullptr;
+    };
 
     // Reads of the scope share one read transaction (one lock and one check
     // of the file header instead of one per statement) when no transaction
@@ -187,13 +198,11 @@ public:
     class ReadScope {
     public:
         explicit ReadScope(Connection& connection);
-        ~ReadScope();
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
 
     private:
-        Connection& m_connection;
-        bool m_began;
+        std::optional<ReadTransaction> m_read;  // the one it began, if any
     };
 
     // A snapshot held across recordsets (read-only connections only, 3027
@@ -203,12 +212,9 @@ public:
     // their busy timeout. Nests; Close ends it.
     void BeginSnapshot();
     void EndSnapshot() noexcept;
-    // Ends the open read transaction, if any, through a statement prepared
-    // once (it only read: a failing commit rolls back, and nothing is lost).
-    void EndRead() noexcept;
 
     // True while a snapshot holds the connection's read transaction.
-    bool InSnapshot() const noexcept { return m_snapshotDepth > 0; }
+    bool InSnapshot() const noexcept { return m_snapshotClaims > 0; }
 
     // Which columns recordsets of a statement (translated SQL) read: learned
     // from those that had rows, and only ever growing. nullptr while nothing
@@ -288,9 +294,15 @@ private:
     std::int32_t m_version = 0;
     std::int32_t m_indexRevision = 0;  // kPropertyIndexes; 0 when absent
     bool m_hasIdentity = false;        // kPropertyIdentity is stored
-    int m_writeDepth = 0;
+    // The shared write transaction while any WriteClaim holds it, and how
+    // many do; only WriteClaim changes them.
+    std::optional<Transaction> m_write;
+    int m_writeClaims = 0;
     bool m_writeNoted = false;  // NoteWrite done in the write transaction
-    int m_snapshotDepth = 0;
+    // The snapshot's read transaction, from its first BeginSnapshot to the
+    // last EndSnapshot (none when it joined one already open).
+    std::optional<ReadTransaction> m_snapshotRead;
+    int m_snapshotClaims = 0;
     std::int64_t m_snapshotDataVersion = -1;  // data_version within the snapshot, once read
     RowsStamp m_verifiedStamp;  // the file as VerifyOurs last found it
     std::optional<LastRun> m_lastRun;

@@ -45,8 +45,7 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
     if (Changeable()) {
         // The read and every change of a changeable dynaset form one write
         // transaction, so that read-then-write is atomic against others.
-        connection.BeginWrite();
-        m_holdsWrite = true;
+        m_write = Connection::WriteClaim(connection);
     }
     m_connection = &connection;
     try {
@@ -87,10 +86,7 @@ void RecordsetImpl::Close() {
     m_deleted.clear();
     m_connection = nullptr;
     connection->Detach(this);
-    if (m_holdsWrite) {
-        m_holdsWrite = false;
-        connection->EndWrite();
-    }
+    m_write.Release();
 }
 
 void RecordsetImpl::CloseQuietly() noexcept {

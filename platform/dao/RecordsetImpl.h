@@ -29,14 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "Connection.h"
 #include "FieldValue.h"
 #include "ResultRows.h"
 #include "VarnelDao/COleVariant.h"
 #include "sql/JetSql.h"
 
 namespace dao {
-
-class Connection;
 
 class RecordsetImpl {
 public:
@@ -117,7 +116,7 @@ private:
     const sql::TableInfo* m_table = nullptr;
     bool m_snapshot = false;
     bool m_readOnly = false;      // read-only option, or database opened read-only
-    bool m_holdsWrite = false;
+    Connection::WriteClaim m_write;  // held by a changeable recordset while open
     // The rows of the walk; a read-only recordset may share them with the
     // connection and never changes them.
     std::shared_ptr<ResultRows> m_rows;

@@ -6,6 +6,7 @@
 #include "ColumnTypes.h"
 #include "Connection.h"
 #include "Statement.h"
+#include "Transaction.h"
 
 namespace dao {
 namespace {
@@ -37,7 +38,7 @@ bool ReadsAs(const std::string& path, const std::string& copy) noexcept {
             attach.BindText(1, copy);
             attach.Run();
         }
-        db->Exec("BEGIN");
+        Transaction read(*db, Transaction::Kind::Deferred);
         bool same = SameRows(*db, "type, name, tbl_name, sql", "sqlite_master");
         std::vector<std::string> tables;
         {
@@ -48,7 +49,7 @@ bool ReadsAs(const std::string& path, const std::string& copy) noexcept {
             if (!same) break;
             same = SameRows(*db, "*", schema::QuoteName(table));
         }
-        db->Exec("COMMIT");
+        read.Commit();
         return same;
     } catch (...) {
         return false;

@@ -109,7 +109,7 @@ TEST(JetImport, Jet3TextAndNamesFollowTheCodePage) {
 
 TEST(JetImport, TheDatabaseIsReadOnlyUnlessItIsACopySource) {
     auto db = Import({{"T", {Col("l", dao::kTypeLong, 4)}, {{&kLong}}}});
-    EXPECT_EQ(JetCode([&] { db->BeginWrite(); }), dao::jet::kReadOnly);
+    EXPECT_EQ(JetCode([&] { dao::Connection::WriteClaim claim(*db); }), dao::jet::kReadOnly);
     auto source = ImportJetStream(jettest::Stream({{"T", {Col("l", dao::kTypeLong, 4)}, {}}}), "s.mdb", false);
     EXPECT_FALSE(source->readOnly());
 }
