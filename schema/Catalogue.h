@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <VarnelDao/DaoConstants.h>
 #include <VarnelNetDB/ShareDBKinds.h>
 #include <VarnelNetDB/ShareDBRecords.h>
 
@@ -14,11 +15,11 @@ namespace varnel {
 // Selector value that ends every list and means "none".
 constexpr std::uint16_t kNoKind = 0xFFFF;
 
-// Jet field types as the catalogue records them.
-constexpr std::int16_t kFieldTypeBoolean = 1;
-constexpr std::int16_t kFieldTypeInteger = 3;
-constexpr std::int16_t kFieldTypeLong = 4;
-constexpr std::int16_t kFieldTypeText = 10;
+// Jet field types as the catalogue records them: the engine's codes.
+constexpr std::int16_t kFieldTypeBoolean = dao::kTypeBoolean;
+constexpr std::int16_t kFieldTypeInteger = dao::kTypeInteger;
+constexpr std::int16_t kFieldTypeLong = dao::kTypeLong;
+constexpr std::int16_t kFieldTypeText = dao::kTypeText;
 
 // Capacities (each counts the end record) and string widths.
 constexpr std::size_t kMaxDatabases = 2;
@@ -34,14 +35,14 @@ constexpr std::size_t kIDNameSize = 10;
 // The share-database path buffer, terminator included.
 constexpr std::size_t kPathSize = 300;
 
-// Engine settings the services use.
-constexpr const char* kLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
-constexpr int kDBFormatVersion30 = 32;
-constexpr std::int32_t kOpenDynaset = 2;
-constexpr std::int32_t kOpenSnapshot = 4;
-constexpr std::int32_t kOptionReadOnly = 4;
-constexpr std::int32_t kOptionInconsistent = 16;
-constexpr std::int32_t kOptionSeeChanges = 512;
+// Engine settings the services use, as the engine names them.
+constexpr const char* kLocale = dao::kLocaleGeneral;
+constexpr int kDBFormatVersion30 = dao::kVersion30;
+constexpr std::int32_t kOpenDynaset = dao::kOpenDynaset;
+constexpr std::int32_t kOpenSnapshot = dao::kOpenSnapshot;
+constexpr std::int32_t kOptionReadOnly = dao::kReadOnly;
+constexpr std::int32_t kOptionInconsistent = dao::kInconsistent;
+constexpr std::int32_t kOptionSeeChanges = dao::kSeeChanges;
 
 // Identifier that selects every row (clearing, bulk updates).
 constexpr std::int32_t kAllRows = -1;

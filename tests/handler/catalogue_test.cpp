@@ -3,6 +3,9 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <VarnelNetDB/ShareDBLayouts.h>
 
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
@@ -83,6 +86,46 @@ TEST(CatalogueData, AFieldIDHasOneNameTypeAndSizeInEveryTable) {
         }
     }
     for (int id = 0; id < FIELD_END; ++id) EXPECT_NE(seen[id], nullptr) << id;
+}
+
+// The field lists in column order, and the record layouts that hold them:
+// a table with a record type lists exactly its members' fields, in member
+// order, each with the type and size its member is laid out for.
+TEST(CatalogueData, FieldListsAreTheRecordLayoutsWhereATableHasARecord) {
+    using varnel::FieldKind;
+    const std::vector<std::vector<int>> lists = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        {11, 0, 12, 13, 14, 15, 16, 17, 18, 6, 19, 20, 21, 22, 23},
+        {24, 0, 25, 26, 27},
+        {24, 28, 29, 30, 31, 32, 33, 34},
+        {0, 35, 15, 17, 18, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+         48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64},
+        {0, 65},
+        {0},
+        {0, 11, 24},
+    };
+    const _STDATABASEDATA& db = Peer::databases()[0];
+    for (std::uint16_t kind = 0; kind < 8; ++kind) {
+        const _STTABLEDATA& table = db.stTableData[kind];
+        const varnel::RecordLayout* layout = varnel::FindRecordLayout(kind);
+        EXPECT_EQ(layout == nullptr, kind == varnel::kTableOverlap || kind == varnel::kTableIDMaster) << kind;
+        for (std::size_t p = 0; p < lists[kind].size(); ++p) {
+            const _STFIELDDATA& field = table.stFieldData[p];
+            EXPECT_EQ(+field.eFieldID, lists[kind][p]) << table.szTableName << " " << p;
+            if (layout == nullptr) continue;
+            ASSERT_EQ(layout->memberCount, lists[kind].size()) << table.szTableName;
+            const varnel::RecordMember& member = layout->members[p];
+            EXPECT_EQ(+member.eFieldID, +field.eFieldID) << table.szTableName << " " << p;
+            const std::int16_t type = member.eKind == FieldKind::Boolean   ? varnel::kFieldTypeBoolean
+                                      : member.eKind == FieldKind::Integer ? varnel::kFieldTypeInteger
+                                      : member.eKind == FieldKind::Long    ? varnel::kFieldTypeLong
+                                                                           : varnel::kFieldTypeText;
+            EXPECT_EQ(+field.nFieldType, +type) << field.szFieldName;
+            const std::size_t width = member.eKind == FieldKind::Boolean ? 4 : static_cast<std::size_t>(field.lFieldSize);
+            EXPECT_EQ(member.size, width) << field.szFieldName;
+        }
+        EXPECT_EQ(+table.stFieldData[lists[kind].size()].eFieldID, FIELD_END) << table.szTableName;
+    }
 }
 
 TEST(CatalogueData, IdentifierKindsNameTheFirstFieldOfTheirTable) {

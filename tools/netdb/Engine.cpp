@@ -17,10 +17,6 @@
 namespace netdb {
 namespace {
 
-constexpr int kDynaset = 2;
-constexpr int kSnapshot = 4;
-constexpr int kReadOnly = 4;
-
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -154,7 +150,7 @@ std::vector<Rows> ReadRecords(const std::string& file, const std::vector<const T
                 throw ToolError(std::string("\"") + table->name + "\" has no record type");
             Rows rows{table, {}};
             CDaoRecordset rs(&db);
-            rs.Open(kSnapshot, SelectAll(*table).c_str(), kReadOnly);
+            rs.Open(dao::kOpenSnapshot, SelectAll(*table).c_str(), dao::kReadOnly);
             for (std::size_t r = 0; !rs.IsEOF(); rs.MoveNext(), ++r) {
                 rows.bytes.resize((r + 1) * table->recordSize, std::byte{0});
                 for (std::size_t i = 0; i < table->fields.size(); ++i)
@@ -175,7 +171,7 @@ Json ReadAllTables(const std::string& file) {
         for (const TableDesc& table : AllTables()) {
             Json array = Json::array();
             CDaoRecordset rs(&db);
-            rs.Open(kSnapshot, SelectAll(table).c_str(), kReadOnly);
+            rs.Open(dao::kOpenSnapshot, SelectAll(table).c_str(), dao::kReadOnly);
             for (; !rs.IsEOF(); rs.MoveNext()) {
                 Json object = Json::object();
                 for (std::size_t i = 0; i < table.fields.size(); ++i)
@@ -239,7 +235,7 @@ void WriteAllTables(const std::string& file, const std::vector<TableRows>& table
         std::vector<std::unique_ptr<CDaoRecordset>> recordsets;
         for (const TableRows& t : tables) {
             recordsets.push_back(std::make_unique<CDaoRecordset>(&db));
-            recordsets.back()->Open(kDynaset, SelectAll(*t.table).c_str());
+            recordsets.back()->Open(dao::kOpenDynaset, SelectAll(*t.table).c_str());
         }
         db.connection()->Atomically([&] {
             for (std::size_t k = 0; k < tables.size(); ++k) {

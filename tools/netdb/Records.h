@@ -1,6 +1,7 @@
 // The host's view of the share database's tables: one descriptor per table
 // naming every field (database field name, type, width, member offset in the
-// packed record), in the schema catalogue's order. Every command that moves
+// packed record), in the schema catalogue's order, taken from the record
+// layouts of <VarnelNetDB/ShareDBLayouts.h>. Every command that moves
 // rows (show, export, import, csv, json) is driven by these descriptors,
 // never by hand-written record code; export and import check them against
 // the file's own tables.
@@ -13,10 +14,12 @@
 #include <string_view>
 
 #include <VarnelNetDB/ShareDBKinds.h>
+#include <VarnelNetDB/ShareDBLayouts.h>
 
 namespace netdb {
 
-enum class FieldType { Boolean, Integer, Long, Text };
+// Boolean, Integer, Long or Text, as the record layouts name them.
+using FieldType = varnel::FieldKind;
 
 struct FieldDesc {
     const char* name;   // the database field name, also the JSON key

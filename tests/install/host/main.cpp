@@ -15,6 +15,7 @@
 #include <VarnelHost/GCDataQuessorManager.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 #include <VarnelNetDB/ShareDBKinds.h>
+#include <VarnelNetDB/ShareDBLayouts.h>
 #include <VarnelNetDB/ShareDBRecords.h>
 #include <VarnelNetDB/VarnelNetDBVersion.h>
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     ok = ok && db->SetShareDBData(varnel::kTableStation, &station, 1) == 0 &&
          db->GetShareDBData(varnel::kTableStation, varnel::kIDKindCpu, cpu, &back, &count) == 0 && count == 1 &&
          back.lCpuID == cpu && back.nCpuSeries == 3 && std::strcmp(back.szCpuTypeName, "VX-500") == 0;
+    // The record layouts describe the record as the host reads it.
+    const varnel::RecordLayout* layout = varnel::FindRecordLayout(varnel::kTableStation);
+    ok = ok && layout != nullptr && layout->size == sizeof back && layout->members[3].eFieldID == FIELD_CPU_TYPE_NAME &&
+         std::strcmp(reinterpret_cast<const char*>(&back) + layout->members[3].offset, "VX-500") == 0;
     db->CloseShareDataBase();
     db->Terminate();
     delete db;
