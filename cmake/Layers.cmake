@@ -9,7 +9,7 @@
 
 # The public headers a layer below module may use: the records and the kinds,
 # not the handler (which only module implements).
-set(VARNEL_RECORD_HEADERS ShareDBRecords.h ShareDBKinds.h)
+set(VARNEL_RECORD_HEADERS ShareDBRecords.h ShareDBKinds.h ShareDBLayouts.h)
 set(varnel_record_stage ${PROJECT_BINARY_DIR}/layers/public/VarnelNetDB)
 file(MAKE_DIRECTORY ${varnel_record_stage})
 foreach(header IN LISTS VARNEL_RECORD_HEADERS)
