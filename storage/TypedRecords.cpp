@@ -15,10 +15,10 @@
 #include <vector>
 
 #include <VarnelDao/CDaoRecordset.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
 #include "storage/FieldAccess.h"
+#include "storage/Session.h"
 
 using namespace varnel;
 
@@ -188,21 +188,20 @@ const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayou
 }
 
 // Hands each bound member of the record, in catalogue order, to `convert`;
-// stops at the first nonzero result.
+// stops at the first failure.
 template <typename Convert>
-std::uint32_t ForEachMember(const std::vector<BoundMember>& members, unsigned char* record, Convert convert) {
+Status ForEachMember(const std::vector<BoundMember>& members, unsigned char* record, Convert convert) {
     for (const BoundMember& member : members) {
-        if (const std::uint32_t status = convert(member, record + member.offset)) return status;
+        if (const Status status = convert(member, record + member.offset); !status.ok()) return status;
     }
-    return 0;
+    return Status::Ok();
 }
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::GetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex,
-                                              CDaoRecordset* pRecordset) {
+Status Session::GetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset) {
     const RecordLayout* layout = FindLayout(nTableKind);
-    if (layout == nullptr) return 0;
+    if (layout == nullptr) return Status::Ok();
     unsigned char* record = ElementOf(*layout, pData, lIndex);
     // Fields that are Null, or not reached after a failure, read as zero.
     std::memset(record, 0, layout->size);
@@ -214,10 +213,9 @@ std::uint32_t GCVarnelShareDBHandler::GetData(std::uint16_t nTableKind, void* pD
     });
 }
 
-std::uint32_t GCVarnelShareDBHandler::SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex,
-                                              CDaoRecordset* pRecordset) {
+Status Session::SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset) {
     const RecordLayout* layout = FindLayout(nTableKind);
-    if (layout == nullptr) return 0;
+    if (layout == nullptr) return Status::Ok();
     const std::vector<BoundMember>& members =
         Bindings(GetShareDBKind(), *layout, GetFieldCount(nTableKind),
                  [&](std::int32_t position, _STFIELDDATA* field) { return GetFieldData(nTableKind, position, field); });
@@ -227,40 +225,40 @@ std::uint32_t GCVarnelShareDBHandler::SetData(std::uint16_t nTableKind, void* pD
                          });
 }
 
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableStation, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableUnit, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableDrive, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableFile, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableHost, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::GetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::GetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset) {
     return GetData(kTableCnct, pstInfo, 0, pRecordset);
 }
 
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableStation, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableUnit, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableDrive, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableFile, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableHost, pstInfo, 0, pRecordset);
 }
-std::uint32_t GCVarnelShareDBHandler::SetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset) {
+Status Session::SetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset) {
     return SetData(kTableCnct, pstInfo, 0, pRecordset);
 }

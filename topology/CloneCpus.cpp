@@ -3,13 +3,17 @@
 // of them is networked, otherwise by the units of the relay CPUs.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "records/Records.h"
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "storage/Session.h"
+#include "storage/Status.h"
 #include "topology/Rows.h"
+#include "topology/Topology.h"
+
+using varnel::Session;
+using varnel::Status;
 
 using varnel::storage::HeldDatabase;
 using varnel::topology::CountRows;
@@ -48,25 +52,25 @@ bool UnitListsMatch(const Units& a, const Units& b, Same same) {
 // The result is in the order the engine delivers the candidates, the CPU
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
-std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
+Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
     // Query shapes of the search.
-    auto stationOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID, data,
-                                    count);
+    auto stationOf = [&session](std::int32_t cpu) {
+        return [&session, cpu](void* data, std::int32_t* count) mutable {
+            return GetShareDBDataEx(session, varnel::kTableStation, FIELD_CPU_ID, &cpu, varnel::kSortNone, FIELD_CPU_ID,
+                                    data, count);
         };
     };
-    auto unitWithID = [this](std::int32_t unit) {
-        return [this, unit](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_UNIT_ID, &unit, varnel::kSortNone, FIELD_UNIT_ID, data,
-                                    count);
+    auto unitWithID = [&session](std::int32_t unit) {
+        return [&session, unit](void* data, std::int32_t* count) mutable {
+            return GetShareDBDataEx(session, varnel::kTableUnit, FIELD_UNIT_ID, &unit, varnel::kSortNone, FIELD_UNIT_ID,
+                                    data, count);
         };
     };
     // A CPU's unit list, in ascending "Head IO Number" (ties in the order
     // the rows were stored).
-    auto unitsOf = [this](std::int32_t cpu) {
-        return [this, cpu](void* data, std::int32_t* count) mutable {
-            return GetShareDBDataEx(varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
+    auto unitsOf = [&session](std::int32_t cpu) {
+        return [&session, cpu](void* data, std::int32_t* count) mutable {
+            return GetShareDBDataEx(session, varnel::kTableUnit, FIELD_CPU_ID, &cpu, varnel::kSortAscending,
                                     FIELD_HEAD_IO_NUMBER, data, count);
         };
     };
@@ -79,35 +83,34 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
 
     // Reads the unit list of `cpu` only when it is as long as `reference`;
     // otherwise `units` stays empty, which matches no reference.
-    auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> std::uint32_t {
+    auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> Status {
         std::int32_t count = 0;
-        if (const std::uint32_t status = CountRows(unitsOf(cpu), count); status != 0) return status;
-        if (count != reference.size()) return 0;
+        if (const Status status = CountRows(unitsOf(cpu), count); !status.ok()) return status;
+        if (count != reference.size()) return Status::Ok();
         return ReadRows(unitsOf(cpu), count, units);
     };
 
-    auto search = [&]() -> std::uint32_t {
+    auto search = [&]() -> Status {
         _STDBSTATIONINFO self{};
         bool exists = false;
-        if (const std::uint32_t status = ReadFirst(stationOf(lCpuID), self, exists); status != 0 || !exists)
-            return status;
+        if (const Status status = ReadFirst(stationOf(lCpuID), self, exists); !status.ok() || !exists) return status;
 
         // Candidates: the stations whose type name the engine finds equal.
-        auto sameType = [this, &self](void* data, std::int32_t* count) {
-            return GetShareDBDataEx(varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName, varnel::kSortNone,
-                                    FIELD_CPU_ID, data, count);
+        auto sameType = [&session, &self](void* data, std::int32_t* count) {
+            return GetShareDBDataEx(session, varnel::kTableStation, FIELD_CPU_TYPE_NAME, self.szCpuTypeName,
+                                    varnel::kSortNone, FIELD_CPU_ID, data, count);
         };
         std::int32_t candidateCount = 0;
-        if (const std::uint32_t status = CountRows(sameType, candidateCount); status != 0) return status;
+        if (const Status status = CountRows(sameType, candidateCount); !status.ok()) return status;
         if (candidateCount == 1) {
             add(lCpuID);
-            return 0;
+            return Status::Ok();
         }
         Rows<_STDBSTATIONINFO> candidates;
-        if (const std::uint32_t status = ReadRows(sameType, candidateCount, candidates); status != 0) return status;
+        if (const Status status = ReadRows(sameType, candidateCount, candidates); !status.ok()) return status;
 
         Units own;
-        if (const std::uint32_t status = CountThenRead(unitsOf(lCpuID), own); status != 0 || own.empty()) return status;
+        if (const Status status = CountThenRead(unitsOf(lCpuID), own); !status.ok() || own.empty()) return status;
 
         const bool networked = std::any_of(
             own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
@@ -118,21 +121,19 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
                     continue;
                 }
                 Units theirs;
-                if (const std::uint32_t status = unitsOfSameLength(candidate.lCpuID, own, theirs); status != 0)
-                    return status;
+                if (const Status status = unitsOfSameLength(candidate.lCpuID, own, theirs); !status.ok()) return status;
                 if (UnitListsMatch(own, theirs, SameOwnUnitFields)) add(candidate.lCpuID);
             }
-            return 0;
+            return Status::Ok();
         }
 
         // No networked unit: compare the CPUs the stations are reached through.
         _STDBUNITINFO relayUnit{};
-        if (const std::uint32_t status = ReadFirst(unitWithID(self.lRelayUnitID), relayUnit, exists);
-            status != 0 || !exists)
+        if (const Status status = ReadFirst(unitWithID(self.lRelayUnitID), relayUnit, exists); !status.ok() || !exists)
             return status;
         Units relayUnits;
-        if (const std::uint32_t status = CountThenRead(unitsOf(relayUnit.lCpuID), relayUnits);
-            status != 0 || relayUnits.empty())
+        if (const Status status = CountThenRead(unitsOf(relayUnit.lCpuID), relayUnits);
+            !status.ok() || relayUnits.empty())
             return status;
 
         for (const _STDBSTATIONINFO& candidate : candidates) {
@@ -142,27 +143,27 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             }
             // A candidate without a relay unit has nothing to compare: no clone.
             _STDBUNITINFO theirRelayUnit{};
-            if (const std::uint32_t status = ReadFirst(unitWithID(candidate.lRelayUnitID), theirRelayUnit, exists);
-                status != 0)
+            if (const Status status = ReadFirst(unitWithID(candidate.lRelayUnitID), theirRelayUnit, exists);
+                !status.ok())
                 return status;
             if (!exists) continue;
             Units theirs;
-            if (const std::uint32_t status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs); status != 0)
+            if (const Status status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs); !status.ok())
                 return status;
             if (UnitListsMatch(relayUnits, theirs, SameRelayCpuFields)) add(candidate.lCpuID);
         }
-        return 0;
+        return Status::Ok();
     };
 
-    std::uint32_t status = 0;
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
+    Status status;
+    {
+        const HeldDatabase held(
+            session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+            [&session] { (void)session.CloseDataBase(); });
         status = search();
-    } catch (const std::bad_alloc&) {
-        status = varnel::kStatusNoMemory;
     }
     // The empty results of the search (no Station row, no unit, no relay
     // unit or relay units) come back before anything was added.
-    *plCount = status == 0 ? found : 0;
+    *plCount = status.ok() ? found : 0;
     return status;
 }

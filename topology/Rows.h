@@ -1,11 +1,11 @@
 // What the network queries share: record arrays owned by one call, reading
 // by the count protocol, and the arrays handed to the host.
 //
-// A query here is any callable `std::uint32_t(void* array, std::int32_t*
+// A query here is any callable `Status(void* array, std::int32_t*
 // count)` that follows the count protocol: a null array only counts; with an
 // array the count is its capacity on entry and the number of rows on return.
-// The queries wrap the handler's query engine in lambdas, so these helpers
-// need no access to the handler.
+// The queries wrap the session's query engine in lambdas, so these helpers
+// need no access to the session.
 #pragma once
 
 #include <algorithm>
@@ -13,11 +13,13 @@
 #include <memory>
 #include <utility>
 
+#include "storage/Status.h"
+
 namespace varnel::topology {
 
 // A zero-filled record array owned by one call, released on every path.
 // size() is the number of rows actually read into it, never above capacity().
-// Allocating throws std::bad_alloc; the public operations catch it.
+// Allocating throws std::bad_alloc; the boundary reports it.
 template <typename Record>
 class Rows {
 public:
@@ -51,7 +53,7 @@ private:
 
 // The number of rows a query delivers.
 template <typename Query>
-std::uint32_t CountRows(Query&& query, std::int32_t& count) {
+Status CountRows(Query&& query, std::int32_t& count) {
     count = 0;
     return query(nullptr, &count);
 }
@@ -60,32 +62,32 @@ std::uint32_t CountRows(Query&& query, std::int32_t& count) {
 // which afterwards holds exactly the rows read. On a nonzero status `rows`
 // is left as it was.
 template <typename Record, typename Query>
-std::uint32_t ReadRows(Query&& query, std::int32_t count, Rows<Record>& rows) {
+Status ReadRows(Query&& query, std::int32_t count, Rows<Record>& rows) {
     Rows<Record> read(count);
     std::int32_t delivered = read.capacity();
-    const std::uint32_t status = query(read.data(), &delivered);
-    if (status != 0) return status;
+    const Status status = query(read.data(), &delivered);
+    if (!status.ok()) return status;
     read.SetReadCount(delivered);
     rows = std::move(read);
-    return 0;
+    return Status::Ok();
 }
 
 // Counts the rows, then reads that many.
 template <typename Record, typename Query>
-std::uint32_t CountThenRead(Query&& query, Rows<Record>& rows) {
+Status CountThenRead(Query&& query, Rows<Record>& rows) {
     std::int32_t count = 0;
-    if (const std::uint32_t status = CountRows(query, count); status != 0) return status;
+    if (const Status status = CountRows(query, count); !status.ok()) return status;
     return ReadRows(query, count, rows);
 }
 
 // Reads the first row a query delivers into `record` (zero-filled first);
 // `found` tells whether there was one.
 template <typename Record, typename Query>
-std::uint32_t ReadFirst(Query&& query, Record& record, bool& found) {
+Status ReadFirst(Query&& query, Record& record, bool& found) {
     record = Record{};
     std::int32_t count = 1;
-    const std::uint32_t status = query(&record, &count);
-    found = status == 0 && count > 0;
+    const Status status = query(&record, &count);
+    found = status.ok() && count > 0;
     return status;
 }
 
