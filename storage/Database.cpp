@@ -30,7 +30,7 @@ Session::~Session() {
 
 Status Session::OpenWorkSpace(const char* lpszName) {
     auto workspace = std::make_unique<CDaoWorkspace>();
-    if (const Status status = Attempt([&] { workspace->Open(lpszName); }); !status.ok()) return status;
+    workspace->Open(lpszName);
     m_pWorkSpace = workspace.release();
     return Status::Ok();
 }

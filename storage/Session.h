@@ -49,7 +49,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Workspace: opens the engine's workspace (lpszName null: the default).
+    // Opens the engine's workspace (lpszName null: the default); the engine's
+    // refusal is raised, with no workspace kept.
     Status OpenWorkSpace(const char* lpszName);
     // Closes the workspace, if any.
     void CloseWorkSpace();
