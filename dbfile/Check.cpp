@@ -15,10 +15,10 @@
 #include <VarnelDao/CDaoDatabase.h>
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "dbfile/DbFile.h"
 #include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
+#include "schema/Lookups.h"
 
 namespace {
 
@@ -44,16 +44,21 @@ bool OpensAndAnswers(std::uint16_t nDBKind, const std::string& path) {
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::CheckDataBase(std::uint16_t nDBKind, char* szFolder, std::int32_t* pbSound) {
+namespace varnel {
+
+Status CheckDataBase(const PresenceTest& isPresent, std::uint16_t nDBKind, const char* szFolder,
+                     std::int32_t* pbSound) {
     if (pbSound != nullptr) *pbSound = 1;
-    if (szFolder == nullptr) return 1;
+    if (szFolder == nullptr) return Status::Absent();
     std::int32_t bExist = 0;
-    this->IsExistShareDataBase(nDBKind, szFolder, &bExist);
-    if (bExist == 0) return 1;
+    isPresent(nDBKind, szFolder, &bExist);
+    if (bExist == 0) return Status::Absent();
 
     char szName[varnel::kDBNameSize] = {};
     GetDBName(nDBKind, szName);
     const bool sound = OpensAndAnswers(nDBKind, varnel::dbfile::FolderFilePath(szFolder, szName));
     if (pbSound != nullptr) *pbSound = sound ? 1 : 0;
-    return 0;
+    return Status::Ok();
 }
+
+}  // namespace varnel

@@ -30,10 +30,11 @@
 #include <VarnelDao/CDaoWorkspace.h>
 #include <VarnelDao/JetError.h>
 #include <VarnelHost/GCVarnelCFile.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "dbfile/DbFile.h"
 #include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
+#include "schema/Lookups.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
 
 using namespace varnel;
@@ -78,94 +79,92 @@ private:
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::CreateShareDataBase(std::uint16_t nDBKind) {
+namespace varnel {
+
+Status CreateShareDataBase(Session& session, std::uint16_t nDBKind) {
     // The selection must be recordable, or the tables could not be looked up:
     // without it nothing is created.
-    if (GetShareDBSelectorObject() == nullptr) return 1;
+    if (session.GetShareDBSelectorObject() == nullptr) return Status::NotPermitted();
 
     char path[kPathSize] = {};
-    GetDBPath(nDBKind, path);
+    session.GetDBPath(nDBKind, path);
     const std::string target = path;
     // No file name (no folder, a kind the catalogue lacks, a path too long).
-    if (target.empty() || target.back() == '/') return static_cast<std::uint32_t>(dao::jet::kInvalidPath);
+    if (target.empty() || target.back() == '/') return Status::Engine(dao::jet::kInvalidPath);
     // An existing file is never replaced: it is left as it was, selector
     // included (the final move refuses one made meanwhile, too).
-    if (dbfile::FileEntryExists(target)) return static_cast<std::uint32_t>(dao::jet::kDatabaseExists);
+    if (dbfile::FileEntryExists(target)) return Status::Engine(dao::jet::kDatabaseExists);
 
-    auto database = std::make_unique<CDaoDatabase>(m_pWorkSpace);
+    auto database = std::make_unique<CDaoDatabase>(session.m_pWorkSpace);
     std::string scratch;
-    try {
-        for (int attempt = 1;; ++attempt) {
-            scratch = ScratchName(target);
-            try {
-                database->Create(scratch.c_str(), kLocale, kDBFormatVersion30);
-                break;
-            } catch (const CDaoException& e) {
-                if (e.m_pErrorInfo == nullptr || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists ||
-                    attempt == kScratchAttempts)
-                    throw;
-            }
+    for (int attempt = 1;; ++attempt) {
+        scratch = ScratchName(target);
+        try {
+            database->Create(scratch.c_str(), kLocale, kDBFormatVersion30);
+            break;
+        } catch (const CDaoException& e) {
+            if (e.m_pErrorInfo == nullptr || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists ||
+                attempt == kScratchAttempts)
+                throw;
         }
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
     }
     const ScratchFile removeScratch(scratch);
-    m_pDataBase = database.release();
+    session.m_pDataBase = database.release();
 
     // The catalogue lookups go by the selection, so it comes first; it stays
     // set whatever the tables' outcome.
-    if (GCVarnelCFile* selector = GetShareDBSelectorObject()) selector->m_nShareDBKind = nDBKind;
+    if (GCVarnelCFile* selector = session.GetShareDBSelectorObject()) selector->m_nShareDBKind = nDBKind;
 
-    std::uint32_t status = 0;
-    const std::int32_t tableCount = GetTableCount(nDBKind);
-    for (std::int32_t table = 0; table < tableCount && status == 0; ++table) {
-        status = CreateTable(static_cast<std::uint16_t>(table), m_pDataBase);
+    Status status;
+    {
+        // The database is closed before the scratch file goes, also when
+        // the engine raises while the tables are made.
+        struct CloseDatabase {
+            Session& session;
+            ~CloseDatabase() { (void)session.CloseDataBase(); }
+        } closeOnRaise{session};
+        const std::int32_t tableCount = GetTableCount(nDBKind);
+        for (std::int32_t table = 0; table < tableCount && status.ok(); ++table) {
+            status = CreateTable(session, static_cast<std::uint16_t>(table), session.m_pDataBase);
+        }
+        status = FirstFailure(status, session.CloseDataBase());
     }
+    if (!status.ok()) return status;
 
-    const std::uint32_t closeStatus = CloseDataBase();
-    if (status != 0) return status;
-    if (closeStatus != 0) return closeStatus;
-
-    try {
-        CDaoWorkspace::CompactDatabase(scratch.c_str(), target.c_str(), kLocale, 0);
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
-    }
-    return 0;
+    CDaoWorkspace::CompactDatabase(scratch.c_str(), target.c_str(), kLocale, 0);
+    return Status::Ok();
 }
 
-std::uint32_t GCVarnelShareDBHandler::CreateTable(std::uint16_t nTableKind, CDaoDatabase* pDataBase) {
+Status CreateTable(Session& session, std::uint16_t nTableKind, CDaoDatabase* pDataBase) {
     char tableName[kTableNameSize] = {};
-    GetTableName(nTableKind, tableName);
+    session.GetTableName(nTableKind, tableName);
 
-    try {
+    {
         CDaoTableDef tableDef(pDataBase);
         tableDef.Create(tableName, 0);
-        const std::int32_t fieldCount = GetFieldCount(nTableKind);
+        const std::int32_t fieldCount = session.GetFieldCount(nTableKind);
         for (std::int32_t position = 0; position < fieldCount; ++position) {
             _STFIELDDATA field{};
-            if (!GetFieldData(nTableKind, position, &field)) continue;
+            if (!session.GetFieldData(nTableKind, position, &field)) continue;
             tableDef.CreateField(field.szFieldName, field.nFieldType, field.lFieldSize, 0);
         }
         tableDef.Append();
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
     }
 
-    if (!IsOneRecordTable(nTableKind)) return 0;
+    if (!session.IsOneRecordTable(nTableKind)) return Status::Ok();
 
     // The one row of a one-record table, holding the catalogue defaults.
     const std::string sql = std::string("Select * From [") + tableName + "]";
-    if (const std::uint32_t status = OpenRecordset(sql.c_str(), kOpenDynaset, kOptionInconsistent)) return status;
-    std::uint32_t status = 0;
-    try {
-        m_pRecordset->AddNew();
-        status = SetDefaultData(nTableKind, m_pRecordset);
+    if (const Status status = session.OpenRecordset(sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
+        return status;
+    const Status status = Attempt([&] {
+        session.m_pRecordset->AddNew();
+        const Status filled = session.SetDefaultData(nTableKind, session.m_pRecordset);
         // A row whose defaults could not all be set is not added.
-        if (status == 0) m_pRecordset->Update();
-    } catch (const CDaoException& e) {
-        status = StatusOf(e);
-    }
-    const std::uint32_t closeStatus = CloseRecordset();
-    return status != 0 ? status : closeStatus;
+        if (filled.ok()) session.m_pRecordset->Update();
+        return filled;
+    });
+    return FirstFailure(status, session.CloseRecordset());
 }
+
+}  // namespace varnel

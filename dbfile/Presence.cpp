@@ -7,23 +7,26 @@
 // pbExist is left unwritten.
 #include <string>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "dbfile/DbFile.h"
 #include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
+#include "schema/Lookups.h"
 
-std::uint32_t GCVarnelShareDBHandler::IsExistShareDataBase(std::uint16_t nDBKind, char* szFolder,
-                                                          std::int32_t* pbExist) {
+namespace varnel {
+
+Status IsExistShareDataBase(Session& session, std::uint16_t nDBKind, const char* szFolder, std::int32_t* pbExist) {
     std::string path;
     if (szFolder == nullptr) {
-        char szPath[varnel::kPathSize] = {};
-        GetDBPath(nDBKind, szPath);
+        char szPath[kPathSize] = {};
+        session.GetDBPath(nDBKind, szPath);
         path = szPath;
     } else {
-        char szName[varnel::kDBNameSize] = {};
+        char szName[kDBNameSize] = {};
         GetDBName(nDBKind, szName);
-        path = varnel::dbfile::FolderFilePath(szFolder, szName);
+        path = dbfile::FolderFilePath(szFolder, szName);
     }
-    if (pbExist != nullptr) *pbExist = varnel::dbfile::FileEntryExists(path) ? 1 : 0;
-    return 0;
+    if (pbExist != nullptr) *pbExist = dbfile::FileEntryExists(path) ? 1 : 0;
+    return Status::Ok();
 }
+
+}  // namespace varnel

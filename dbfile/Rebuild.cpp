@@ -18,28 +18,26 @@
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoWorkspace.h>
 #include <VarnelDao/JetError.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "dbfile/DbFile.h"
 #include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
 #include "storage/Status.h"
 
-std::uint32_t GCVarnelShareDBHandler::RemodelDataBase(std::uint16_t nDBKind) {
-    char szSharePath[varnel::kPathSize] = {};
-    GetDBPath(nDBKind, szSharePath);
+namespace varnel {
+
+Status RemodelDataBase(Session& session, const PresenceTest& isPresent, std::uint16_t nDBKind) {
+    char szSharePath[kPathSize] = {};
+    session.GetDBPath(nDBKind, szSharePath);
     std::int32_t bExist = 0;
-    this->IsExistShareDataBase(nDBKind, nullptr, &bExist);
-    if (bExist == 0) return 1;
+    isPresent(nDBKind, nullptr, &bExist);
+    if (bExist == 0) return Status::Absent();
 
     // The temporary name lives beside the share database, in the same folder.
-    const std::string tempPath =
-        (std::filesystem::path(szSharePath).parent_path() / varnel::kRebuildTempName).string();
-    if (varnel::dbfile::FileEntryExists(tempPath)) return static_cast<std::uint32_t>(dao::jet::kDatabaseExists);
+    const std::string tempPath = (std::filesystem::path(szSharePath).parent_path() / kRebuildTempName).string();
+    if (dbfile::FileEntryExists(tempPath)) return Status::Engine(dao::jet::kDatabaseExists);
 
-    try {
-        CDaoWorkspace::CompactDatabaseInPlace(szSharePath, varnel::kLocale);
-    } catch (const CDaoException& e) {
-        return varnel::StatusOf(e);
-    }
-    return 0;
+    CDaoWorkspace::CompactDatabaseInPlace(szSharePath, kLocale);
+    return Status::Ok();
 }
+
+}  // namespace varnel

@@ -20,43 +20,43 @@
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoWorkspace.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "dbfile/DbFile.h"
 #include "dbfile/DbFilePaths.h"
 #include "schema/Catalogue.h"
+#include "schema/Lookups.h"
 #include "storage/Status.h"
+
+namespace varnel {
 
 namespace {
 
-std::uint32_t Replace(const std::string& source, const std::string& destination, int options) {
-    try {
-        CDaoWorkspace::ReplaceDatabase(source.c_str(), destination.c_str(), varnel::kLocale, options);
-    } catch (const CDaoException& e) {
-        return varnel::StatusOf(e);
-    }
-    return 0;
+Status Replace(const std::string& source, const std::string& destination, int options) {
+    CDaoWorkspace::ReplaceDatabase(source.c_str(), destination.c_str(), kLocale, options);
+    return Status::Ok();
 }
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::UpLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
-    if (szFolder == nullptr) return 1;
+Status UpLoadDataBase(Session& session, const PresenceTest& isPresent, std::uint16_t nDBKind, const char* szFolder) {
+    if (szFolder == nullptr) return Status::Absent();
     std::int32_t bExist = 0;
-    this->IsExistShareDataBase(nDBKind, szFolder, &bExist);
-    if (bExist == 0) return 1;
+    isPresent(nDBKind, szFolder, &bExist);
+    if (bExist == 0) return Status::Absent();
 
-    char szName[varnel::kDBNameSize] = {};
+    char szName[kDBNameSize] = {};
     GetDBName(nDBKind, szName);
-    char szSharePath[varnel::kPathSize] = {};
-    GetDBPath(nDBKind, szSharePath);
-    return Replace(varnel::dbfile::FolderFilePath(szFolder, szName), szSharePath, 0);
+    char szSharePath[kPathSize] = {};
+    session.GetDBPath(nDBKind, szSharePath);
+    return Replace(dbfile::FolderFilePath(szFolder, szName), szSharePath, 0);
 }
 
-std::uint32_t GCVarnelShareDBHandler::DownLoadDataBase(std::uint16_t nDBKind, char* szFolder) {
-    if (szFolder == nullptr) return 1;
-    char szName[varnel::kDBNameSize] = {};
+Status DownLoadDataBase(Session& session, std::uint16_t nDBKind, const char* szFolder) {
+    if (szFolder == nullptr) return Status::Absent();
+    char szName[kDBNameSize] = {};
     GetDBName(nDBKind, szName);
-    char szSharePath[varnel::kPathSize] = {};
-    GetDBPath(nDBKind, szSharePath);
-    return Replace(szSharePath, varnel::dbfile::FolderFilePath(szFolder, szName), CDaoWorkspace::CopyOptions());
+    char szSharePath[kPathSize] = {};
+    session.GetDBPath(nDBKind, szSharePath);
+    return Replace(szSharePath, dbfile::FolderFilePath(szFolder, szName), CDaoWorkspace::CopyOptions());
 }
+
+}  // namespace varnel

@@ -19,21 +19,26 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "FuzzProject.h"
+#include "module/SessionOf.h"
+#include "records/Records.h"
 #include "schema/Catalogue.h"
 
-struct RecordsFuzzTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<RecordsFuzzTag> {
-    static std::int32_t FieldCount(GCVarnelShareDBHandler& h, std::uint16_t table) { return h.GetFieldCount(table); }
+// Calls into the core behind the handler.
+struct RecordsFuzzPeer {
+    static std::int32_t FieldCount(GCVarnelShareDBHandler& h, std::uint16_t table) {
+        return varnel::SessionOf(h).GetFieldCount(table);
+    }
     static bool Field(GCVarnelShareDBHandler& h, std::uint16_t table, std::int32_t position, _STFIELDDATA* field) {
-        return h.GetFieldData(table, position, field) != 0;
+        return varnel::SessionOf(h).GetFieldData(table, position, field) != 0;
     }
     static std::uint32_t Select(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID field, void* value, void* rows,
                                 std::int32_t* count) {
-        return h.GetShareDBDataEx(table, field, value, varnel::kSortNone, field, rows, count);
+        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, field, value, varnel::kSortNone, field, rows,
+                                        count)
+            .ToHost();
     }
 };
-using Peer = GCVarnelShareDBHandlerPeer<RecordsFuzzTag>;
+using Peer = RecordsFuzzPeer;
 
 namespace {
 

@@ -2,18 +2,42 @@
 
 #include <new>
 
-#include <VarnelDao/CDaoWorkspace.h>
+#include <VarnelHost/CString.h>
+#include <VarnelHost/GCDataQuessor.h>
+#include <VarnelHost/GCDataQuessorManager.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
+
+#include "module/SessionOf.h"
+#include "storage/Session.h"
 
 GCVarnelHandlerBase::~GCVarnelHandlerBase() = default;
 GCVarnelShareDBHandler_Abstruct::~GCVarnelShareDBHandler_Abstruct() = default;
 
-GCVarnelShareDBHandler::GCVarnelShareDBHandler()
-    : m_pWorkSpace(nullptr), m_pDataBase(nullptr), m_pRecordset(nullptr) {}
+struct GCVarnelShareDBHandler::HostAccess {
+    static GCVarnelCFile* Selector(GCVarnelErrorHandler& host) {
+        GCDataQuessorManager* manager = host.GetTarnManagerAddr();
+        if (manager == nullptr) return nullptr;
+        GCDataQuessor* quessor = manager->GetActiveQuessor();
+        if (quessor == nullptr) return nullptr;
+        return quessor->GetResidentOpenObjectPtr();
+    }
+    static CString NetInfoPath(GCVarnelErrorHandler& host) {
+        GCDataQuessorManager* manager = host.GetTarnManagerAddr();
+        return manager != nullptr ? manager->GetNetInfoPath() : CString();
+    }
+};
 
-// The database and recordset never outlive an operation; only the workspace
-// can still be open here.
-GCVarnelShareDBHandler::~GCVarnelShareDBHandler() { CloseWorkSpace(); }
+GCVarnelShareDBHandler::GCVarnelShareDBHandler()
+    : m_pSession(new varnel::Session(*this, varnel::HostLink{&HostAccess::Selector, &HostAccess::NetInfoPath})) {}
+
+// Closes the workspace, if one is still open.
+GCVarnelShareDBHandler::~GCVarnelShareDBHandler() {
+    delete m_pSession;
+}
+
+varnel::Session& varnel::SessionOf(GCVarnelShareDBHandler& handler) noexcept {
+    return *handler.m_pSession;
+}
 
 void GCVarnelShareDBHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) {
     GCVarnelErrorHandler::SetTarnManagerAddr(pManager);
@@ -22,7 +46,11 @@ void GCVarnelShareDBHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) 
 extern "C" std::int32_t GetVarnelShareDBObject(GCVarnelShareDBHandler_Abstruct** ppHandler) {
     if (ppHandler == nullptr) return 0;
     // The host owns the handler and deletes it through its virtual
-    // destructor, so it is made with plain new (no exception escapes).
-    *ppHandler = new (std::nothrow) GCVarnelShareDBHandler();
+    // destructor, so it is made with plain new; no exception escapes.
+    try {
+        *ppHandler = new GCVarnelShareDBHandler();
+    } catch (const std::bad_alloc&) {
+        *ppHandler = nullptr;
+    }
     return *ppHandler != nullptr ? 1 : 0;
 }

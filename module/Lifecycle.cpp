@@ -1,66 +1,33 @@
 // Workspace life cycle and the selection of the share database.
 
-#include <memory>
-
-#include <VarnelDao/CDaoException.h>
-#include <VarnelDao/CDaoWorkspace.h>
-#include <VarnelHost/GCDataQuessor.h>
-#include <VarnelHost/GCDataQuessorManager.h>
 #include <VarnelHost/GCVarnelCFile.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
+#include "module/Gate.h"
 #include "schema/Catalogue.h"
-#include "storage/Status.h"
+#include "storage/Session.h"
 
 std::uint32_t GCVarnelShareDBHandler::Initialize() {
     // A workspace that is already open is kept: there is only ever one owner.
-    if (m_pWorkSpace != nullptr) return 0;
-    return OpenWorkSpace(nullptr);
+    if (m_pSession->m_pWorkSpace != nullptr) return 0;
+    return varnel::Gate([&] { return m_pSession->OpenWorkSpace(nullptr); });
 }
 
-std::uint32_t GCVarnelShareDBHandler::Terminate() { return CloseWorkSpace(); }
-
-std::uint32_t GCVarnelShareDBHandler::OpenWorkSpace(const char* lpszName) {
-    auto workspace = std::make_unique<CDaoWorkspace>();
-    try {
-        workspace->Open(lpszName);
-    } catch (const CDaoException& e) {
-        return varnel::StatusOf(e);
-    }
-    m_pWorkSpace = workspace.release();
+std::uint32_t GCVarnelShareDBHandler::Terminate() {
+    m_pSession->CloseWorkSpace();
     return 0;
-}
-
-std::uint32_t GCVarnelShareDBHandler::CloseWorkSpace() {
-    std::unique_ptr<CDaoWorkspace> workspace(m_pWorkSpace);
-    m_pWorkSpace = nullptr;
-    if (workspace && workspace->IsOpen()) workspace->Close();
-    return 0;
-}
-
-GCVarnelCFile* GCVarnelShareDBHandler::GetShareDBSelectorObject() {
-    GCDataQuessorManager* manager = GetTarnManagerAddr();
-    if (manager == nullptr) return nullptr;
-    GCDataQuessor* quessor = manager->GetActiveQuessor();
-    if (quessor == nullptr) return nullptr;
-    return quessor->GetResidentOpenObjectPtr();
-}
-
-std::uint16_t GCVarnelShareDBHandler::GetShareDBKind() {
-    GCVarnelCFile* file = GetShareDBSelectorObject();
-    return file ? file->m_nShareDBKind : varnel::kNoKind;
 }
 
 std::uint32_t GCVarnelShareDBHandler::OpenShareDataBase(std::uint16_t nDBKind, std::uint16_t /*nMode*/) {
-    GCVarnelCFile* file = GetShareDBSelectorObject();
-    if (file == nullptr) return 1;
+    GCVarnelCFile* file = m_pSession->GetShareDBSelectorObject();
+    if (file == nullptr) return varnel::Status::NotPermitted().ToHost();
     file->m_nShareDBKind = nDBKind;
     return 0;
 }
 
 std::uint32_t GCVarnelShareDBHandler::CloseShareDataBase() {
-    GCVarnelCFile* file = GetShareDBSelectorObject();
-    if (file == nullptr) return 1;
+    GCVarnelCFile* file = m_pSession->GetShareDBSelectorObject();
+    if (file == nullptr) return varnel::Status::NotPermitted().ToHost();
     file->m_nShareDBKind = varnel::kNoKind;
     return 0;
 }

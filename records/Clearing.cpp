@@ -11,15 +11,14 @@
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
-#include "records/Session.h"
+#include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
 
 using varnel::records::AppendClause;
-using varnel::records::ScopeExit;
 
 namespace {
 
@@ -54,54 +53,55 @@ bool ClearingPermitted(IsTablePassword isTablePassword, const char* presented) {
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::ClearShareDBData(std::uint16_t nTableKind, char* szPassword,
-                                                       std::uint16_t nIDKind, std::int32_t lID) {
-    if (!ClearingPermitted([&](char* buffer) { return IsTablePassword(nTableKind, buffer); }, szPassword)) return 1;
+namespace varnel {
 
-    char tableName[varnel::kTableNameSize] = {};
-    GetTableName(nTableKind, tableName);
-    std::string sql = varnel::records::SelectAllFrom(tableName);
-    const bool wholeTable = lID == varnel::kAllRows;
+Status ClearShareDBData(Session& session, std::uint16_t nTableKind, const char* szPassword, std::uint16_t nIDKind,
+                        std::int32_t lID) {
+    if (!ClearingPermitted([&](char* buffer) { return session.IsTablePassword(nTableKind, buffer); }, szPassword))
+        return Status::NotPermitted();
+
+    char tableName[kTableNameSize] = {};
+    session.GetTableName(nTableKind, tableName);
+    std::string sql = records::SelectAllFrom(tableName);
+    const bool wholeTable = lID == kAllRows;
     if (!wholeTable) {
-        char idName[varnel::kIDNameSize] = {};
+        char idName[kIDNameSize] = {};
         GetIDName(nIDKind, idName);
-        AppendClause(sql, varnel::records::WhereEquals(tableName, idName, lID));
+        AppendClause(sql, records::WhereEquals(tableName, idName, lID));
     }
 
-    ScopeExit closeAll([this] { CloseSession(0); });
-    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
-    if (status != 0) return status;
+    if (const Status status = session.OpenSession(0, sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
+        return status;
+    SessionCloser closer(session);
 
-    try {
-        status = [&]() -> std::uint32_t {
-            while (!m_pRecordset->IsEOF()) {
-                m_pRecordset->Delete();
-                m_pRecordset->MoveNext();
-            }
-            if (!IsOneRecordTable(nTableKind)) return 0;
+    const Status status = [&]() -> Status {
+        CDaoRecordset& recordset = *session.m_pRecordset;
+        while (!recordset.IsEOF()) {
+            recordset.Delete();
+            recordset.MoveNext();
+        }
+        if (!session.IsOneRecordTable(nTableKind)) return Status::Ok();
 
-            // A one-record table keeps exactly one row: after a selective clear
-            // it is refilled only when no row is left. The whole table is
-            // looked at through a second recordset opened while the first is
-            // still open, so both share one write transaction and no other
-            // process ever sees the table empty.
-            std::unique_ptr<CDaoRecordset> whole;
-            CDaoRecordset* refill = m_pRecordset;
-            if (!wholeTable) {
-                whole = std::make_unique<CDaoRecordset>(m_pDataBase);
-                const std::string wholeSql = varnel::records::SelectAllFrom(tableName);
-                whole->Open(varnel::kOpenDynaset, wholeSql.c_str(),
-                            varnel::kOptionInconsistent | varnel::kOptionSeeChanges);
-                if (!whole->IsEOF()) return 0;
-                refill = whole.get();
-            }
-            refill->AddNew();
-            status = SetDefaultData(nTableKind, refill);
-            if (status == 0) refill->Update();
-            return status;
-        }();
-    } catch (const CDaoException& e) {
-        status = varnel::StatusOf(e);
-    }
-    return CloseSession(status);
+        // A one-record table keeps exactly one row: after a selective clear
+        // it is refilled only when no row is left. The whole table is
+        // looked at through a second recordset opened while the first is
+        // still open, so both share one write transaction and no other
+        // process ever sees the table empty.
+        std::unique_ptr<CDaoRecordset> whole;
+        CDaoRecordset* refill = &recordset;
+        if (!wholeTable) {
+            whole = std::make_unique<CDaoRecordset>(session.m_pDataBase);
+            const std::string wholeSql = records::SelectAllFrom(tableName);
+            whole->Open(kOpenDynaset, wholeSql.c_str(), kOptionInconsistent | kOptionSeeChanges);
+            if (!whole->IsEOF()) return Status::Ok();
+            refill = whole.get();
+        }
+        refill->AddNew();
+        const Status filled = session.SetDefaultData(nTableKind, refill);
+        if (filled.ok()) refill->Update();
+        return filled;
+    }();
+    return closer.Close(status);
 }
+
+}  // namespace varnel

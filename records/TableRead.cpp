@@ -3,18 +3,18 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
-#include "records/Session.h"
+#include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
 
 using varnel::records::AppendClause;
-using varnel::records::ScopeExit;
 
 namespace {
 
@@ -53,8 +53,10 @@ bool SelectionLiteral(const _STFIELDDATA& field, const void* value, std::string&
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID,
-                                                     void* pData, std::int32_t* plCount) {
+namespace varnel {
+
+Status GetShareDBData(Session& session, std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID, void* pData,
+                      std::int32_t* plCount) {
     // A kind outside the identifier-kind table names its field directly.
     _FieldID eField = static_cast<_FieldID>(nIDKind);
     if (!GetFeildIDOfID(nIDKind, &eField)) {
@@ -62,70 +64,95 @@ std::uint32_t GCVarnelShareDBHandler::GetShareDBData(std::uint16_t nTableKind, s
         // (reading the number as a string would run past its four bytes).
         _STFIELDDATA field{};
         std::int32_t position = 0;
-        if (GetFieldData(nTableKind, eField, &field, &position) && field.nFieldType == varnel::kFieldTypeText) return 1;
+        if (session.GetFieldData(nTableKind, eField, &field, &position) && field.nFieldType == kFieldTypeText)
+            return Status::Absent();
     }
-    return GetShareDBDataEx(nTableKind, eField, &lID, varnel::kSortNone, static_cast<_FieldID>(0), pData, plCount);
+    return GetShareDBDataEx(session, nTableKind, eField, &lID, kSortNone, static_cast<_FieldID>(0), pData, plCount);
 }
 
-std::uint32_t GCVarnelShareDBHandler::GetShareDBDataEx(std::uint16_t nTableKind, _FieldID eSelectField,
-                                                       void* pSelectValue, std::int32_t lSortOrder, _FieldID eSortField,
-                                                       void* pData, std::int32_t* plCount) {
-    char tableName[varnel::kTableNameSize] = {};
-    GetTableName(nTableKind, tableName);
+Status GetShareDBDataEx(Session& session, std::uint16_t nTableKind, _FieldID eSelectField, void* pSelectValue,
+                        std::int32_t lSortOrder, _FieldID eSortField, void* pData, std::int32_t* plCount) {
+    char tableName[kTableNameSize] = {};
+    session.GetTableName(nTableKind, tableName);
 
     // A selection or sort on a field the table lacks has no meaning: refuse it
     // before anything is opened or counted.
     _STFIELDDATA selectField{};
     _STFIELDDATA sortField{};
     std::int32_t position = 0;
-    if (pSelectValue != nullptr && !GetFieldData(nTableKind, eSelectField, &selectField, &position)) return 1;
-    if (lSortOrder != varnel::kSortNone && !GetFieldData(nTableKind, eSortField, &sortField, &position)) return 1;
+    if (pSelectValue != nullptr && !session.GetFieldData(nTableKind, eSelectField, &selectField, &position))
+        return Status::Absent();
+    if (lSortOrder != kSortNone && !session.GetFieldData(nTableKind, eSortField, &sortField, &position))
+        return Status::Absent();
 
-    std::string sql = varnel::records::SelectAllFrom(tableName);
+    std::string sql = records::SelectAllFrom(tableName);
     if (pSelectValue != nullptr) {
         std::string literal;
-        if (!SelectionLiteral(selectField, pSelectValue, literal)) return 1;
-        AppendClause(sql, varnel::records::WhereEquals(tableName, selectField.szFieldName, literal));
+        // A field type without a literal form cannot be selected on.
+        if (!SelectionLiteral(selectField, pSelectValue, literal)) return Status::Absent();
+        AppendClause(sql, records::WhereEquals(tableName, selectField.szFieldName, literal));
     }
-    if (lSortOrder == varnel::kSortAscending || lSortOrder == varnel::kSortDescending)
-        AppendClause(sql,
-                     varnel::records::OrderBy(tableName, sortField.szFieldName, lSortOrder == varnel::kSortDescending));
+    if (lSortOrder == kSortAscending || lSortOrder == kSortDescending)
+        AppendClause(sql, records::OrderBy(tableName, sortField.szFieldName, lSortOrder == kSortDescending));
 
-    return GetShareDBDataSQL(nTableKind, sql.c_str(), pData, plCount);
+    return GetShareDBDataSQL(session, nTableKind, sql.c_str(), pData, plCount);
 }
 
-std::uint32_t GCVarnelShareDBHandler::GetShareDBDataSQL(std::uint16_t nTableKind, const char* szSQL, void* pData,
-                                                        std::int32_t* plCount) {
+namespace {
+
+// The recordset of one query, and the database too unless an operation
+// holds it open for all its queries: closed on every path, once.
+class QueryCloser {
+public:
+    QueryCloser(Session& session, bool held) : m_session(&session), m_held(held) {}
+    ~QueryCloser() { (void)Close(Status::Ok()); }
+    QueryCloser(const QueryCloser&) = delete;
+    QueryCloser& operator=(const QueryCloser&) = delete;
+
+    Status Close(Status status) {
+        Session* session = std::exchange(m_session, nullptr);
+        if (session == nullptr) return status;
+        if (!m_held) return session->CloseSession(status);
+        return FirstFailure(status, session->CloseRecordset());
+    }
+
+private:
+    Session* m_session;
+    bool m_held;
+};
+
+}  // namespace
+
+Status GetShareDBDataSQL(Session& session, std::uint16_t nTableKind, const char* szSQL, void* pData,
+                         std::int32_t* plCount) {
     // An operation that holds the share database open for all its queries
-    // (storage/HeldDatabase.h) has it in the member: the query runs there,
+    // (storage/HeldDatabase.h) has it in the session: the query runs there,
     // and only the recordset is opened and closed.
-    const bool held = m_pDataBase != nullptr;
-    auto close = [this, held](std::uint32_t status) {
-        if (!held) return CloseSession(status);
-        const std::uint32_t closed = CloseRecordset();
-        return status != 0 ? status : closed;
-    };
-    ScopeExit closeAll([&close] { close(0); });
-    std::uint32_t status = held ? OpenRecordset(szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly)
-                                : OpenSession(1, szSQL, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
-    if (status != 0) return status;
+    const bool held = session.m_pDataBase != nullptr;
+    const Status opened = held ? session.OpenRecordset(szSQL, kOpenSnapshot, kOptionReadOnly)
+                               : session.OpenSession(1, szSQL, kOpenSnapshot, kOptionReadOnly);
+    if (!opened.ok()) return opened;
+    QueryCloser closer(session, held);
 
     // The capacity is the caller's only when there is an array to fill.
     const std::int32_t capacity = pData != nullptr ? *plCount : 0;
-    try {
-        m_pRecordset->Requery();
+    CDaoRecordset& recordset = *session.m_pRecordset;
+    const Status status = Attempt([&] {
+        recordset.Requery();
+        Status read;
         std::int32_t rows = 0;
-        while (!m_pRecordset->IsEOF()) {
+        while (!recordset.IsEOF()) {
             if (rows < capacity) {
-                status = GetData(nTableKind, pData, rows, m_pRecordset);
-                if (status != 0) break;
+                read = session.GetData(nTableKind, pData, rows, &recordset);
+                if (!read.ok()) break;
             }
             ++rows;
-            m_pRecordset->MoveNext();
+            recordset.MoveNext();
         }
         *plCount = rows;
-    } catch (const CDaoException& e) {
-        status = varnel::StatusOf(e);
-    }
-    return close(status);
+        return read;
+    });
+    return closer.Close(status);
 }
+
+}  // namespace varnel

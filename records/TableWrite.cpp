@@ -5,14 +5,12 @@
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
-#include "records/Session.h"
+#include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
-
-using varnel::records::ScopeExit;
 
 namespace {
 
@@ -35,31 +33,33 @@ bool HasRecordType(std::uint16_t tableKind) {
 
 }  // namespace
 
-std::uint32_t GCVarnelShareDBHandler::SetShareDBData(std::uint16_t nTableKind, void* pData, std::int32_t lCount) {
-    if (!HasRecordType(nTableKind)) return 1;
+namespace varnel {
 
-    char tableName[varnel::kTableNameSize] = {};
-    GetTableName(nTableKind, tableName);
-    const std::string sql = varnel::records::SelectAllFrom(tableName);
+Status SetShareDBData(Session& session, std::uint16_t nTableKind, void* pData, std::int32_t lCount) {
+    if (!HasRecordType(nTableKind)) return Status::NotPermitted();
 
-    ScopeExit closeAll([this] { CloseSession(0); });
-    std::uint32_t status = OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
-    if (status != 0) return status;
+    char tableName[kTableNameSize] = {};
+    session.GetTableName(nTableKind, tableName);
+    const std::string sql = records::SelectAllFrom(tableName);
 
-    const bool oneRecord = IsOneRecordTable(nTableKind) != 0;
-    try {
-        for (std::int32_t index = 0; index < lCount; ++index) {
-            if (oneRecord)
-                m_pRecordset->Edit();
-            else
-                m_pRecordset->AddNew();
-            // A failed record leaves its row unfinished; closing discards it.
-            status = SetData(nTableKind, pData, index, m_pRecordset);
-            if (status != 0) break;
-            m_pRecordset->Update();
-        }
-    } catch (const CDaoException& e) {
-        status = varnel::StatusOf(e);
+    if (const Status status = session.OpenSession(0, sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
+        return status;
+    SessionCloser closer(session);
+
+    const bool oneRecord = session.IsOneRecordTable(nTableKind) != 0;
+    CDaoRecordset& recordset = *session.m_pRecordset;
+    Status status;
+    for (std::int32_t index = 0; index < lCount; ++index) {
+        if (oneRecord)
+            recordset.Edit();
+        else
+            recordset.AddNew();
+        // A failed record leaves its row unfinished; closing discards it.
+        status = session.SetData(nTableKind, pData, index, &recordset);
+        if (!status.ok()) break;
+        recordset.Update();
     }
-    return CloseSession(status);
+    return closer.Close(status);
 }
+
+}  // namespace varnel

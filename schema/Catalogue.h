@@ -68,10 +68,6 @@ constexpr std::int32_t kTotalUnset = 0;                  // "All Station Number"
 constexpr std::int32_t kZenringStationFirst = 0;         // Zenring station numbers, inclusive
 constexpr std::int32_t kZenringStationLast = 64;
 
-// Statuses of exhausted memory in the network queries.
-constexpr std::uint32_t kStatusNoMemory = 1;
-constexpr std::uint32_t kStatusZenringTotalNoMemory = 0x8301;
-
 // The file operations: the rebuild's temporary copy in the network-information
 // folder, and the query that a sound network information database answers.
 constexpr const char* kRebuildTempName = "ShareDBTemp.mdb";
@@ -118,3 +114,12 @@ struct _STIDDATA {
 
 static_assert(sizeof(_STFIELDDATA) == 170);
 static_assert(sizeof(_STIDDATA) == 16);
+
+namespace varnel {
+
+// The catalogue: the database kinds (ended by a kNoKind record) with their
+// tables and fields, and the identifier kinds (likewise ended).
+extern const _STDATABASEDATA kDataBaseData[kMaxDatabases];
+extern const _STIDDATA kIDData[];
+
+}  // namespace varnel

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 #include <VarnelNetDB/ShareDBLayouts.h>
 
 #include "schema/Catalogue.h"
@@ -105,10 +105,10 @@ constexpr _STDATABASEDATA MakeEndDatabase() {
 
 }  // namespace
 
-constinit const _STDATABASEDATA GCVarnelShareDBHandler::m_stDataBaseData[varnel::kMaxDatabases] = {
-    MakeNetworkInformation(), MakeEndDatabase()};
+constinit const _STDATABASEDATA varnel::kDataBaseData[varnel::kMaxDatabases] = {MakeNetworkInformation(),
+                                                                                MakeEndDatabase()};
 
-const _STIDDATA GCVarnelShareDBHandler::m_stIDData[] = {
+const _STIDDATA varnel::kIDData[] = {
     {varnel::kIDKindCpu, "CPU ID", FIELD_CPU_ID},
     {varnel::kIDKindUnit, "UNIT ID", FIELD_UNIT_ID},
     {varnel::kIDKindDrive, "DRIVE ID", FIELD_DRIVE_ID},

@@ -1,10 +1,8 @@
-// Catalogue lookups: linear walks in list order that stop at the first
-// match or at the first end record. A miss leaves every out-argument as it
-// was.
+// Catalogue lookups over the constant catalogue (schema/Lookups.h).
+
+#include "schema/Lookups.h"
 
 #include <cstring>
-
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
 #include "schema/ClearPassword.h"
@@ -64,44 +62,45 @@ const _STIDDATA* FindIDKind(const _STIDDATA* list, std::uint16_t idKind) {
 
 }  // namespace
 
-int GCVarnelShareDBHandler::GetDBName(std::uint16_t nDBKind, char* szName) {
-    const _STDATABASEDATA* db = FindDatabase(m_stDataBaseData, nDBKind);
+namespace varnel {
+
+int GetDBName(std::uint16_t nDBKind, char* szName) {
+    const _STDATABASEDATA* db = FindDatabase(kDataBaseData, nDBKind);
     if (db == nullptr) return 0;
     CopyWithTerminator(szName, db->szDBName, kDBNameSize);
     return 1;
 }
 
-std::int32_t GCVarnelShareDBHandler::GetTableCount(std::uint16_t nDBKind) {
-    const _STDATABASEDATA* db = FindDatabase(m_stDataBaseData, nDBKind);
+std::int32_t GetTableCount(std::uint16_t nDBKind) {
+    const _STDATABASEDATA* db = FindDatabase(kDataBaseData, nDBKind);
     if (db == nullptr) return 0;
     std::int32_t count = 0;
     while (static_cast<std::size_t>(count) < kMaxTables && db->stTableData[count].nTableKind != kNoKind) ++count;
     return count;
 }
 
-int GCVarnelShareDBHandler::GetTableName(std::uint16_t nTableKind, char* szName) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int GetTableName(std::uint16_t dbKind, std::uint16_t nTableKind, char* szName) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     if (table == nullptr) return 0;
     CopyWithTerminator(szName, table->szTableName, kTableNameSize);
     return 1;
 }
 
-std::int32_t GCVarnelShareDBHandler::GetFieldCount(std::uint16_t nTableKind) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+std::int32_t GetFieldCount(std::uint16_t dbKind, std::uint16_t nTableKind) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     return table ? CountFields(*table) : 0;
 }
 
-int GCVarnelShareDBHandler::GetFieldData(std::uint16_t nTableKind, std::int32_t lPosition,
-                                         _STFIELDDATA* pstFieldData) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int GetFieldData(std::uint16_t dbKind, std::uint16_t nTableKind, std::int32_t lPosition, _STFIELDDATA* pstFieldData) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     if (table == nullptr || lPosition < 0 || lPosition >= CountFields(*table)) return 0;
     CopyField(pstFieldData, table->stFieldData[lPosition]);
     return 1;
 }
 
-int GCVarnelShareDBHandler::GetFieldData(std::uint16_t nTableKind, const char* szFieldName,
-                                         _STFIELDDATA* pstFieldData, std::int32_t* plPosition) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int GetFieldData(std::uint16_t dbKind, std::uint16_t nTableKind, const char* szFieldName, _STFIELDDATA* pstFieldData,
+                 std::int32_t* plPosition) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     if (table == nullptr || szFieldName == nullptr) return 0;
     const std::int32_t count = CountFields(*table);
     for (std::int32_t position = 0; position < count; ++position) {
@@ -114,9 +113,9 @@ int GCVarnelShareDBHandler::GetFieldData(std::uint16_t nTableKind, const char* s
     return 0;
 }
 
-int GCVarnelShareDBHandler::GetFieldData(std::uint16_t nTableKind, _FieldID eFieldID, _STFIELDDATA* pstFieldData,
-                                         std::int32_t* plPosition) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int GetFieldData(std::uint16_t dbKind, std::uint16_t nTableKind, _FieldID eFieldID, _STFIELDDATA* pstFieldData,
+                 std::int32_t* plPosition) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     if (table == nullptr) return 0;
     const std::int32_t count = CountFields(*table);
     for (std::int32_t position = 0; position < count; ++position) {
@@ -129,8 +128,8 @@ int GCVarnelShareDBHandler::GetFieldData(std::uint16_t nTableKind, _FieldID eFie
     return 0;
 }
 
-int GCVarnelShareDBHandler::GetTableKindFromID(std::uint16_t nIDKind, std::uint16_t* pnTableKind) {
-    const _STDATABASEDATA* db = FindDatabase(m_stDataBaseData, GetShareDBKind());
+int GetTableKindFromID(std::uint16_t dbKind, std::uint16_t nIDKind, std::uint16_t* pnTableKind) {
+    const _STDATABASEDATA* db = FindDatabase(kDataBaseData, dbKind);
     if (db == nullptr) return 0;
     for (std::size_t i = 0; i < kMaxTables && db->stTableData[i].nTableKind != kNoKind; ++i) {
         if (db->stTableData[i].nIDKind == nIDKind) {
@@ -141,28 +140,30 @@ int GCVarnelShareDBHandler::GetTableKindFromID(std::uint16_t nIDKind, std::uint1
     return 0;
 }
 
-int GCVarnelShareDBHandler::IsTablePassword(std::uint16_t nTableKind, char* szPassword) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int IsTablePassword(std::uint16_t dbKind, std::uint16_t nTableKind, char* szPassword) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     if (table == nullptr) return 0;
     CopyWithTerminator(szPassword, table->bHasPassword ? ClearPassword() : table->szPassword, kPasswordSize);
     return table->bHasPassword;
 }
 
-int GCVarnelShareDBHandler::IsOneRecordTable(std::uint16_t nTableKind) {
-    const _STTABLEDATA* table = FindTable(FindDatabase(m_stDataBaseData, GetShareDBKind()), nTableKind);
+int IsOneRecordTable(std::uint16_t dbKind, std::uint16_t nTableKind) {
+    const _STTABLEDATA* table = FindTable(FindDatabase(kDataBaseData, dbKind), nTableKind);
     return table ? table->bOneRecord : 0;
 }
 
-int GCVarnelShareDBHandler::GetIDName(std::uint16_t nIDKind, char* szName) {
-    const _STIDDATA* id = FindIDKind(m_stIDData, nIDKind);
+int GetIDName(std::uint16_t nIDKind, char* szName) {
+    const _STIDDATA* id = FindIDKind(kIDData, nIDKind);
     if (id == nullptr) return 0;
     CopyWithTerminator(szName, id->szIDName, kIDNameSize);
     return 1;
 }
 
-int GCVarnelShareDBHandler::GetFeildIDOfID(std::uint16_t nIDKind, _FieldID* peFieldID) {
-    const _STIDDATA* id = FindIDKind(m_stIDData, nIDKind);
+int GetFeildIDOfID(std::uint16_t nIDKind, _FieldID* peFieldID) {
+    const _STIDDATA* id = FindIDKind(kIDData, nIDKind);
     if (id == nullptr) return 0;
     *peFieldID = id->eFieldID;
     return 1;
 }
+
+}  // namespace varnel

@@ -8,18 +8,19 @@
 #include <VarnelNetDB/ShareDBRecords.h>
 
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
 class CDaoRecordset;
 
 namespace varnel::storage {
 
 // Reads column `position` of the current row into `pData` by the field's
-// catalogue type; a Null leaves `pData` as it was. 0, or the engine's error.
-std::uint32_t ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
+// catalogue type; a Null leaves `pData` as it was. Ok, or the engine's error.
+Status ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
 
 // Sets column `position` of the row being edited from `pData` by the field's
-// catalogue type. 0, 3163 for a text member without its NUL (or too narrow
+// catalogue type. Ok, 3163 for a text member without its NUL (or too narrow
 // for the empty-text rule), or the engine's error.
-std::uint32_t WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
+Status WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData, CDaoRecordset* recordset);
 
 }  // namespace varnel::storage

@@ -8,7 +8,8 @@
 //   Long     32-bit signed both ways
 //   Text     a NUL-terminated single-byte string in a member of the field's
 //            catalogue size; at most size - 1 characters are read back
-// Fields of any other type are skipped.
+// Fields of any other type are skipped. A field the selected database's
+// table lacks is Absent; an engine error is returned, not raised.
 
 #include <algorithm>
 #include <cstring>
@@ -18,18 +19,16 @@
 #include <VarnelDao/CDaoRecordset.h>
 #include <VarnelDao/COleVariant.h>
 #include <VarnelDao/JetError.h>
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "schema/Catalogue.h"
 #include "storage/FieldAccess.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
 
 using namespace varnel;
+using varnel::Session;
 
 namespace {
-
-// A catalogue miss: the field is not in the selected database's table.
-constexpr std::uint32_t kFieldMissing = 1;
 
 // The stored text when the caller's text is empty.
 constexpr char kEmptyText[] = " ";
@@ -92,43 +91,38 @@ void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* p
 
 }  // namespace
 
-std::uint32_t varnel::storage::ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData,
-                                         CDaoRecordset* pRecordset) {
-    try {
+Status varnel::storage::ReadField(const _STFIELDDATA& field, std::int32_t position, void* pData,
+                                  CDaoRecordset* pRecordset) {
+    return Attempt([&] {
         // A number goes straight into the record, without a variant.
         std::int32_t number = 0;
         if (field.nFieldType != kFieldTypeText && pRecordset->GetFieldNumber(position, number)) {
             StoreNumber(field, number, pData);
-            return 0;
+            return;
         }
         const COleVariant value = pRecordset->GetFieldValue(position);
         // A Null field leaves the caller's buffer as it was.
-        if (value.IsNull()) return 0;
+        if (value.IsNull()) return;
         StoreFromValue(field, value, pData);
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
-    }
-    return 0;
+    });
 }
 
-std::uint32_t GCVarnelShareDBHandler::GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                                       CDaoRecordset* pRecordset) {
+Status Session::GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData, CDaoRecordset* pRecordset) {
     _STFIELDDATA field{};
     std::int32_t position = 0;
-    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return Status::Absent();
     return storage::ReadField(field, position, pData, pRecordset);
 }
 
-std::uint32_t GCVarnelShareDBHandler::SetDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                                     CDaoRecordset* pRecordset) {
+Status Session::SetDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData, CDaoRecordset* pRecordset) {
     _STFIELDDATA field{};
     std::int32_t position = 0;
-    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+    if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return Status::Absent();
     return storage::WriteField(field, position, pData, pRecordset);
 }
 
-std::uint32_t varnel::storage::WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData,
-                                          CDaoRecordset* pRecordset) {
+Status varnel::storage::WriteField(const _STFIELDDATA& field, std::int32_t position, void* pData,
+                                   CDaoRecordset* pRecordset) {
     COleVariant value;
     switch (field.nFieldType) {
     case kFieldTypeBoolean: {
@@ -155,36 +149,31 @@ std::uint32_t varnel::storage::WriteField(const _STFIELDDATA& field, std::int32_
         const std::size_t width = TextWidth(field);
         auto* text = static_cast<char*>(pData);
         const void* end = std::memchr(text, '\0', width);
-        if (end == nullptr) return static_cast<std::uint32_t>(dao::jet::kFieldTooSmall);
+        if (end == nullptr) return Status::Engine(dao::jet::kFieldTooSmall);
         auto length = static_cast<std::size_t>(static_cast<const char*>(end) - text);
         // An empty text is stored as " ", and the caller's member holds " "
         // afterwards, so that what it holds is what was stored.
         if (length == 0) {
-            if (width < sizeof kEmptyText) return static_cast<std::uint32_t>(dao::jet::kFieldTooSmall);
+            if (width < sizeof kEmptyText) return Status::Engine(dao::jet::kFieldTooSmall);
             std::memcpy(text, kEmptyText, sizeof kEmptyText);
             length = sizeof kEmptyText - 1;
         }
         value = COleVariant(text, length);
         break;
     }
-    default: return 0;
+    default:
+        return Status::Ok();
     }
-
-    try {
-        pRecordset->SetFieldValue(position, value);
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
-    }
-    return 0;
+    return Attempt([&] { pRecordset->SetFieldValue(position, value); });
 }
 
-std::uint32_t GCVarnelShareDBHandler::SetDefaultData(std::uint16_t nTableKind, CDaoRecordset* pRecordset) {
+Status Session::SetDefaultData(std::uint16_t nTableKind, CDaoRecordset* pRecordset) {
     const std::int32_t count = GetFieldCount(nTableKind);
     for (std::int32_t position = 0; position < count; ++position) {
         _STFIELDDATA field{};
         if (!GetFieldData(nTableKind, position, &field)) continue;
 
-        std::uint32_t status = 0;
+        Status status;
         switch (field.nFieldType) {
         case kFieldTypeBoolean: {
             std::int32_t flag = field.bDefaultBoolean;
@@ -211,31 +200,30 @@ std::uint32_t GCVarnelShareDBHandler::SetDefaultData(std::uint16_t nTableKind, C
         }
         default: break;
         }
-        if (status != 0) return status;
+        if (!status.ok()) return status;
     }
-    return 0;
+    return Status::Ok();
 }
 
-std::uint32_t GCVarnelShareDBHandler::SetSameDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                                         CDaoRecordset* pRecordset) {
-    try {
+Status Session::SetSameDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
+                                   CDaoRecordset* pRecordset) {
+    return Attempt([&] {
         // A freshly opened recordset is at its end only when it has no rows.
-        if (pRecordset->IsEOF()) return 0;
+        if (pRecordset->IsEOF()) return Status::Ok();
         // A field the table lacks touches no row.
         _STFIELDDATA field{};
         std::int32_t position = 0;
-        if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return kFieldMissing;
+        if (!GetFieldData(nTableKind, eFieldID, &field, &position)) return Status::Absent();
 
         pRecordset->MoveFirst();
         while (!pRecordset->IsEOF()) {
             pRecordset->Edit();
             // A failing row stays in edit mode; closing the recordset drops it.
-            if (const std::uint32_t status = SetDataToField(nTableKind, eFieldID, pData, pRecordset)) return status;
+            if (const Status status = SetDataToField(nTableKind, eFieldID, pData, pRecordset); !status.ok())
+                return status;
             pRecordset->Update();
             pRecordset->MoveNext();
         }
-    } catch (const CDaoException& e) {
-        return StatusOf(e);
-    }
-    return 0;
+        return Status::Ok();
+    });
 }

@@ -7,24 +7,26 @@
 #include <VarnelDao/CDaoDatabase.h>
 #include <VarnelDao/CDaoException.h>
 
+#include "storage/Status.h"
+
 namespace varnel::storage {
 
 // The status of a held open that failed, while the operation that tried it
 // runs on this thread, with the database member it was for (0 otherwise).
 struct FailedHold {
     CDaoDatabase* const* member = nullptr;
-    std::uint32_t status = 0;
+    Status status;
 };
 inline thread_local FailedHold t_failedHold;
 
 // The status every open of the share database into `member` gives at once
 // while the operation's held open has failed: waiting again for a file that
-// was busy would double the busy timeout of one call. 0 when none failed.
-inline std::uint32_t FailedHoldStatus(CDaoDatabase* const* member) noexcept {
-    return t_failedHold.member == member ? t_failedHold.status : 0;
+// was busy would double the busy timeout of one call. Ok when none failed.
+inline Status FailedHoldStatus(CDaoDatabase* const* member) noexcept {
+    return t_failedHold.member == member ? t_failedHold.status : Status::Ok();
 }
 
-// While it lives, the handler's database member holds the share database
+// While it lives, the session's database member holds the share database
 // open read-only, as one snapshot (one read transaction), and the query
 // engine runs every query of the operation on it instead of opening and
 // closing the file for each: the operation sees one state of the file. When
@@ -34,12 +36,12 @@ inline std::uint32_t FailedHoldStatus(CDaoDatabase* const* member) noexcept {
 template <typename Close>
 class HeldDatabase {
 public:
-    // `open` opens the database into `database` (status 0 when done),
+    // `open` opens the database into `database` (a Status, Ok when done),
     // `close` closes it.
     template <typename Open>
     HeldDatabase(CDaoDatabase*& database, Open open, Close close) : m_close(std::move(close)) {
         if (database != nullptr) return;
-        if (const std::uint32_t status = open(); status != 0) {
+        if (const Status status = open(); !status.ok()) {
             m_outer = t_failedHold;
             t_failedHold = FailedHold{&database, status};
             m_failed = true;

@@ -54,21 +54,21 @@ const std::vector<BoundMember>& Bindings(const RecordLayout& layout, const Selec
 }
 
 // Hands each bound member of the record, in catalogue order, to `convert`;
-// stops at the first nonzero result.
+// stops at the first failure.
 template <typename Convert>
-std::uint32_t ForEachMember(const std::vector<BoundMember>& members, unsigned char* record, Convert convert) {
+Status ForEachMember(const std::vector<BoundMember>& members, unsigned char* record, Convert convert) {
     for (const BoundMember& member : members) {
-        if (const std::uint32_t status = convert(member, record + member.offset)) return status;
+        if (Status status = convert(member, record + member.offset); !status.ok()) return status;
     }
-    return 0;
+    return Status::Ok();
 }
 
 }  // namespace
 
-std::uint32_t ReadRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                         const SelectedCatalogue& catalogue) {
+Status ReadRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
+                  const SelectedCatalogue& catalogue) {
     const RecordLayout* layout = FindRecordLayout(tableKind);
-    if (layout == nullptr) return 0;
+    if (layout == nullptr) return Status::Ok();
     unsigned char* record = ElementOf(*layout, array, index);
     std::memset(record, 0, layout->size);
     return ForEachMember(Bindings(*layout, catalogue), record, [&](const BoundMember& member, void* data) {
@@ -76,10 +76,10 @@ std::uint32_t ReadRecord(std::uint16_t tableKind, void* array, std::int32_t inde
     });
 }
 
-std::uint32_t WriteRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                          const SelectedCatalogue& catalogue) {
+Status WriteRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
+                   const SelectedCatalogue& catalogue) {
     const RecordLayout* layout = FindRecordLayout(tableKind);
-    if (layout == nullptr) return 0;
+    if (layout == nullptr) return Status::Ok();
     return ForEachMember(Bindings(*layout, catalogue), ElementOf(*layout, array, index),
                          [&](const BoundMember& member, void* data) {
                              return WriteField(member.field, member.position, data, recordset);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 
 class CDaoRecordset;
 
@@ -28,16 +29,16 @@ struct SelectedCatalogue {
 
 // Reads the current row into element `index` of an array of the table's
 // record type (at byte index × record size): zeroes the element, then reads
-// field after field and stops at the first nonzero result, which it returns;
+// field after field and stops at the first failure, which it returns;
 // fields that are Null, or not reached, stay zero. A table kind without a
-// record type returns 0 and touches nothing.
-std::uint32_t ReadRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                         const SelectedCatalogue& catalogue);
+// record type succeeds and touches nothing.
+Status ReadRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
+                  const SelectedCatalogue& catalogue);
 
 // Sets the row being added or edited from element `index` of such an array,
-// field after field; stops at the first nonzero result and returns it. A
-// table kind without a record type returns 0 and touches nothing.
-std::uint32_t WriteRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                          const SelectedCatalogue& catalogue);
+// field after field; stops at the first failure and returns it. A table
+// kind without a record type succeeds and touches nothing.
+Status WriteRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
+                   const SelectedCatalogue& catalogue);
 
 }  // namespace varnel::storage

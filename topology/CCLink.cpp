@@ -1,15 +1,19 @@
 // The host's questions about CC-Link networks: a CPU's CC-Link units, a
 // network's total station count, and the stations behind a CC-Link unit.
 #include <cstdint>
-#include <new>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "records/Records.h"
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "storage/Session.h"
+#include "storage/Status.h"
 #include "topology/NetworkWalk.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/Topology.h"
+
+using varnel::Session;
+using varnel::Status;
 
 using varnel::storage::HeldDatabase;
 using varnel::topology::CheckExistence;
@@ -36,49 +40,44 @@ constexpr ExistenceRule kCCLinkExistence{FIELD_UNIT_NUMBER, IsListedCCLinkUnit, 
 // pointer is left as it was when the CPU is not of the CC-Link series or has
 // no unit; a failed read takes the array back (pointer null). On exhausted
 // memory the count is left unwritten and no array is handed over.
-std::uint32_t GCVarnelShareDBHandler::GetCCLinkExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
+Status varnel::GetCCLinkExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                                               _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        _STDBSTATIONINFO station{};
-        bool exists = false;
-        const std::uint32_t status = reads.StationOf(lCpuID, station, exists);
-        if (status != 0 || !exists || station.nCpuSeries != varnel::kCpuSeriesCCLink) {
-            *plCount = 0;
-            return status;
-        }
-        return CheckExistence(reads, lCpuID, kCCLinkExistence, plCount, ppstUnitInfo);
-    } catch (const std::bad_alloc&) {
-        return varnel::kStatusNoMemory;
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    _STDBSTATIONINFO station{};
+    bool exists = false;
+    const Status status = reads.StationOf(lCpuID, station, exists);
+    if (!status.ok() || !exists || station.nCpuSeries != varnel::kCpuSeriesCCLink) {
+        *plCount = 0;
+        return status;
     }
+    return CheckExistence(reads, lCpuID, kCCLinkExistence, plCount, ppstUnitInfo);
 }
 
 // The "All Station Number" of the first CC-Link unit with that "UNIT ID";
 // 0 when no unit has it; left as the caller set it when none is CC-Link.
-std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lUnitID, std::int32_t* plTotal) {
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        Rows<_STDBUNITINFO> units;
-        const ReadOutcome outcome = reads.UnitsWithID(lUnitID, units);
-        if (outcome.status != 0 || *outcome.counted == 0) {
-            *plTotal = 0;
-            return outcome.status;
-        }
-        for (const _STDBUNITINFO& unit : units) {
-            if (unit.lLinkType == varnel::kLinkTypeCCLink) {
-                *plTotal = unit.lAllStationNumber;
-                break;
-            }
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
+Status varnel::GetCCLinkTotalStationCount(Session& session, std::int32_t lUnitID, std::int32_t* plTotal) {
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    Rows<_STDBUNITINFO> units;
+    const ReadOutcome outcome = reads.UnitsWithID(lUnitID, units);
+    if (!outcome.status.ok() || *outcome.counted == 0) {
         *plTotal = 0;
-        return varnel::kStatusNoMemory;
+        return outcome.status;
     }
+    for (const _STDBUNITINFO& unit : units) {
+        if (unit.lLinkType == varnel::kLinkTypeCCLink) {
+            *plTotal = unit.lAllStationNumber;
+            break;
+        }
+    }
+    return Status::Ok();
 }
 
 // Entry 0: the unit and its CPU's Station row. Entries 1 on: the stations
@@ -88,47 +87,44 @@ std::uint32_t GCVarnelShareDBHandler::GetCCLinkTotalStationCount(std::int32_t lU
 // the stations behind the unit; only the first *plCount are filled. A
 // failing query in the station walk takes both arrays back (pointers null)
 // and returns 1.
-std::uint32_t GCVarnelShareDBHandler::GetStationOfCCLinkInformation(std::int32_t lUnitID, std::int32_t* plCount,
+Status varnel::GetStationOfCCLinkInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
                                                                     _STDBSTATIONINFO** ppstStationInfo,
                                                                     _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        _STDBUNITINFO unit{};
-        _STDBSTATIONINFO station{};
-        bool exists = false;
-        std::uint32_t status = reads.UnitWithID(lUnitID, unit, exists);
-        if (status == 0 && exists) status = reads.StationOf(unit.lCpuID, station, exists);
-        if (status != 0 || !exists) {
-            *plCount = 0;
-            return status;
-        }
-
-        Rows<_STDBSTATIONINFO> stations;
-        const ReadOutcome outcome = reads.StationsBehind(lUnitID, stations);
-        if (outcome.status != 0) {
-            *plCount = 0;
-            return outcome.status;
-        }
-
-        HandedPairs pairs(*outcome.counted + 1, ppstStationInfo, ppstUnitInfo);
-        pairs.Append(station, unit);
-        status = KeepConnected(
-            reads, stations,
-            [&reads](const _STDBSTATIONINFO& relayed, _STDBUNITINFO& own, bool& found) {
-                return reads.OwnCCLinkUnit(relayed, own, found);
-            },
-            [&pairs](const _STDBSTATIONINFO& relayed, const _STDBUNITINFO& own) { pairs.Append(relayed, own); });
-        if (status != 0) {
-            pairs.TakeBack();
-            *plCount = 0;
-            return 1;
-        }
-        *plCount = pairs.size();
-        return 0;
-    } catch (const std::bad_alloc&) {
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    _STDBUNITINFO unit{};
+    _STDBSTATIONINFO station{};
+    bool exists = false;
+    Status status = reads.UnitWithID(lUnitID, unit, exists);
+    if (status.ok() && exists) status = reads.StationOf(unit.lCpuID, station, exists);
+    if (!status.ok() || !exists) {
         *plCount = 0;
-        return varnel::kStatusNoMemory;
+        return status;
     }
+
+    Rows<_STDBSTATIONINFO> stations;
+    const ReadOutcome outcome = reads.StationsBehind(lUnitID, stations);
+    if (!outcome.status.ok()) {
+        *plCount = 0;
+        return outcome.status;
+    }
+
+    HandedPairs pairs(*outcome.counted + 1, ppstStationInfo, ppstUnitInfo);
+    pairs.Append(station, unit);
+    status = KeepConnected(
+        reads, stations,
+        [&reads](const _STDBSTATIONINFO& relayed, _STDBUNITINFO& own, bool& found) {
+            return reads.OwnCCLinkUnit(relayed, own, found);
+        },
+        [&pairs](const _STDBSTATIONINFO& relayed, const _STDBUNITINFO& own) { pairs.Append(relayed, own); });
+    if (!status.ok()) {
+        pairs.TakeBack();
+        *plCount = 0;
+        return Status::Absent();
+    }
+    *plCount = pairs.size();
+    return Status::Ok();
 }

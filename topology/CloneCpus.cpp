@@ -3,15 +3,19 @@
 // of them is networked, otherwise by the units of the relay CPUs.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "records/Records.h"
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "storage/Session.h"
+#include "storage/Status.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/Topology.h"
 #include "topology/UnitComparison.h"
+
+using varnel::Session;
+using varnel::Status;
 
 using varnel::storage::HeldDatabase;
 using varnel::topology::ReadOutcome;
@@ -30,9 +34,9 @@ using Units = Rows<_STDBUNITINFO>;
 // The result is in the order the engine delivers the candidates, the CPU
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
-std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
+Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
 
     std::int32_t found = 0;
     auto add = [&](std::int32_t cpu) {
@@ -48,19 +52,19 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
     // Reads the unit list of `cpu`, which matters only when it is as long
     // as `reference`: a list of another length fails to read without
     // consequence, and is left empty, which matches no reference.
-    auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> std::uint32_t {
+    auto unitsOfSameLength = [&](std::int32_t cpu, const Units& reference, Units& units) -> Status {
         const ReadOutcome outcome = unitListOf(cpu, units);
         if (outcome.counted && *outcome.counted != reference.size()) {
             units = Units();
-            return 0;
+            return Status::Ok();
         }
         return outcome.status;
     };
 
-    auto search = [&]() -> std::uint32_t {
+    auto search = [&]() -> Status {
         _STDBSTATIONINFO self{};
         bool exists = false;
-        if (const std::uint32_t status = reads.StationOf(lCpuID, self, exists); status != 0 || !exists) return status;
+        if (const Status status = reads.StationOf(lCpuID, self, exists); !status.ok() || !exists) return status;
 
         // Candidates: the stations whose type name the engine finds equal.
         Rows<_STDBSTATIONINFO> candidates;
@@ -68,12 +72,12 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
         // The only candidate is the CPU itself: no unit is looked at.
         if (read.counted && *read.counted == 1) {
             add(lCpuID);
-            return 0;
+            return Status::Ok();
         }
-        if (read.status != 0) return read.status;
+        if (!read.status.ok()) return read.status;
 
         Units own;
-        if (const std::uint32_t status = unitListOf(lCpuID, own).status; status != 0 || own.empty()) return status;
+        if (const Status status = unitListOf(lCpuID, own).status; !status.ok() || own.empty()) return status;
 
         const bool networked = std::any_of(
             own.begin(), own.end(), [](const _STDBUNITINFO& u) { return u.lNetworkNumber != varnel::kNetworkNone; });
@@ -84,20 +88,20 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
                     continue;
                 }
                 Units theirs;
-                if (const std::uint32_t status = unitsOfSameLength(candidate.lCpuID, own, theirs); status != 0)
+                if (const Status status = unitsOfSameLength(candidate.lCpuID, own, theirs); !status.ok())
                     return status;
                 if (UnitListsMatch(own, theirs, SameOwnUnitFields)) add(candidate.lCpuID);
             }
-            return 0;
+            return Status::Ok();
         }
 
         // No networked unit: compare the CPUs the stations are reached through.
         _STDBUNITINFO relayUnit{};
-        if (const std::uint32_t status = reads.UnitWithID(self.lRelayUnitID, relayUnit, exists); status != 0 || !exists)
+        if (const Status status = reads.UnitWithID(self.lRelayUnitID, relayUnit, exists); !status.ok() || !exists)
             return status;
         Units relayUnits;
-        if (const std::uint32_t status = unitListOf(relayUnit.lCpuID, relayUnits).status;
-            status != 0 || relayUnits.empty())
+        if (const Status status = unitListOf(relayUnit.lCpuID, relayUnits).status;
+            !status.ok() || relayUnits.empty())
             return status;
 
         for (const _STDBSTATIONINFO& candidate : candidates) {
@@ -107,27 +111,24 @@ std::uint32_t GCVarnelShareDBHandler::GetCloneCpuID(std::int32_t lCpuID, std::in
             }
             // A candidate without a relay unit has nothing to compare: no clone.
             _STDBUNITINFO theirRelayUnit{};
-            if (const std::uint32_t status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists);
-                status != 0)
+            if (const Status status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists);
+                !status.ok())
                 return status;
             if (!exists) continue;
             Units theirs;
-            if (const std::uint32_t status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs); status != 0)
+            if (const Status status = unitsOfSameLength(theirRelayUnit.lCpuID, relayUnits, theirs); !status.ok())
                 return status;
             if (UnitListsMatch(relayUnits, theirs, SameRelayCpuFields)) add(candidate.lCpuID);
         }
-        return 0;
+        return Status::Ok();
     };
 
-    std::uint32_t status = 0;
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        status = search();
-    } catch (const std::bad_alloc&) {
-        status = varnel::kStatusNoMemory;
-    }
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    const Status status = search();
     // The empty results of the search (no Station row, no unit, no relay
     // unit or relay units) come back before anything was added.
-    *plCount = status == 0 ? found : 0;
+    *plCount = status.ok() ? found : 0;
     return status;
 }

@@ -9,6 +9,7 @@
 
 #include <VarnelNetDB/ShareDBRecords.h>
 
+#include "storage/Status.h"
 #include "topology/Rows.h"
 
 namespace varnel::topology {
@@ -29,7 +30,7 @@ struct ExistenceRule {
 // host's array is allocated after the read, so exhausted memory (thrown)
 // hands nothing over.
 template <typename Reads>
-std::uint32_t CheckExistence(const Reads& reads, std::int32_t cpu, const ExistenceRule& rule, std::int32_t* count,
+Status CheckExistence(const Reads& reads, std::int32_t cpu, const ExistenceRule& rule, std::int32_t* count,
                              _STDBUNITINFO** array) {
     Rows<_STDBUNITINFO> units;
     const ReadOutcome outcome = reads.UnitsOfCpu(cpu, rule.sortField, units);
@@ -37,7 +38,7 @@ std::uint32_t CheckExistence(const Reads& reads, std::int32_t cpu, const Existen
         *count = 0;
         return outcome.status;
     }
-    if (outcome.status != 0 || units.empty()) {
+    if (!outcome.status.ok() || units.empty()) {
         if (rule.keepArrayOnFailedRead) {
             *array = NewHostArray<_STDBUNITINFO>(*outcome.counted);
             *count = outcome.delivered;
@@ -54,7 +55,7 @@ std::uint32_t CheckExistence(const Reads& reads, std::int32_t cpu, const Existen
         if (rule.listed(unit)) (*array)[copied++] = unit;
     }
     *count = copied;
-    return 0;
+    return Status::Ok();
 }
 
 // The walk of a station list over its candidates, in order: a candidate for
@@ -63,17 +64,17 @@ std::uint32_t CheckExistence(const Reads& reads, std::int32_t cpu, const Existen
 // may overwrite candidates already walked. The first failing query ends the
 // walk with its status.
 template <typename Reads, typename Candidate, typename UnitOf, typename Keep>
-std::uint32_t KeepConnected(const Reads& reads, const Rows<Candidate>& candidates, UnitOf&& unitOf, Keep&& keep) {
+Status KeepConnected(const Reads& reads, const Rows<Candidate>& candidates, UnitOf&& unitOf, Keep&& keep) {
     for (const Candidate& candidate : candidates) {
         _STDBUNITINFO unit{};
         bool found = false;
-        if (const std::uint32_t status = unitOf(candidate, unit, found); status != 0) return status;
+        if (const Status status = unitOf(candidate, unit, found); !status.ok()) return status;
         if (!found) continue;
         bool connected = false;
-        if (const std::uint32_t status = reads.HasConnection(unit.lCpuID, connected); status != 0) return status;
+        if (const Status status = reads.HasConnection(unit.lCpuID, connected); !status.ok()) return status;
         if (connected) keep(candidate, unit);
     }
-    return 0;
+    return Status::Ok();
 }
 
 // The two arrays a station list hands over, each of `size` records (the

@@ -1,9 +1,9 @@
 // The reads the CC-Link, Zenring and clone queries make, each named by
-// what it returns, over the handler's query engine: each of their
+// what it returns, over the session's query engine: each of their
 // selections, sorts and statements is written here once.
 //
-// The engine is reached through two callables the handler's member
-// functions supply, both following the count protocol (topology/Rows.h):
+// The engine is reached through two callables the topology services
+// supply, both following the count protocol (topology/Rows.h):
 // `select(table, field, value, sortOrder, sortField, array, count)` runs a
 // selection on one field with an optional sort (GetShareDBDataEx), and
 // `statement(table, sql, array, count)` runs a ready statement
@@ -18,6 +18,7 @@
 #include <VarnelNetDB/ShareDBRecords.h>
 
 #include "schema/Catalogue.h"
+#include "storage/Status.h"
 #include "topology/Rows.h"
 
 namespace varnel::topology {
@@ -36,7 +37,7 @@ public:
         return ReadAll(Selection(kTableUnit, FIELD_UNIT_ID, id, kSortNone, FIELD_UNIT_ID), kUnitsWithIDCapacity, units);
     }
     // The first unit with a "UNIT ID"; `found` tells whether there is one.
-    std::uint32_t UnitWithID(std::int32_t id, _STDBUNITINFO& unit, bool& found) const {
+    Status UnitWithID(std::int32_t id, _STDBUNITINFO& unit, bool& found) const {
         return ReadFirst(Selection(kTableUnit, FIELD_UNIT_ID, id, kSortNone, FIELD_UNIT_ID), unit, found);
     }
     // The units, of any CPU and link type, on a "Network Number": in the
@@ -49,7 +50,7 @@ public:
     }
     // A station's own CC-Link unit: the first CC-Link unit of its CPU at the
     // station number by which it is connected.
-    std::uint32_t OwnCCLinkUnit(const _STDBSTATIONINFO& station, _STDBUNITINFO& unit, bool& found) const {
+    Status OwnCCLinkUnit(const _STDBSTATIONINFO& station, _STDBUNITINFO& unit, bool& found) const {
         char sql[kOwnCCLinkUnitSQLSize] = {};
         std::snprintf(sql, sizeof sql,
                       "SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=%d) AND ((Unit.[Link Type])=%d) AND "
@@ -62,7 +63,7 @@ public:
     }
 
     // The Station row of a CPU; `found` tells whether there is one.
-    std::uint32_t StationOf(std::int32_t cpu, _STDBSTATIONINFO& station, bool& found) const {
+    Status StationOf(std::int32_t cpu, _STDBSTATIONINFO& station, bool& found) const {
         return ReadFirst(Selection(kTableStation, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), station, found);
     }
     // The stations whose "Relay UNIT ID" names a unit, in ascending "Cnct
@@ -81,9 +82,9 @@ public:
     }
 
     // Whether a CPU has at least one "Cnct" row: what makes it reachable.
-    std::uint32_t HasConnection(std::int32_t cpu, bool& connected) const {
+    Status HasConnection(std::int32_t cpu, bool& connected) const {
         std::int32_t count = 0;
-        const std::uint32_t status =
+        const Status status =
             CountRows(Selection(kTableCnct, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), count);
         connected = count > 0;
         return status;

@@ -2,11 +2,11 @@
 // a whole result by one query where it fits, and the arrays handed to the
 // host.
 //
-// A query here is any callable `std::uint32_t(void* array, std::int32_t*
+// A query here is any callable `Status(void* array, std::int32_t*
 // count)` that follows the count protocol: a null array only counts; with an
 // array the count is its capacity on entry and the number of rows on return.
-// topology/Reads.h makes them from the handler's query engine, so these
-// helpers need no access to the handler.
+// topology/Reads.h makes them from the session's query engine, so these
+// helpers need no access to the session.
 #pragma once
 
 #include <algorithm>
@@ -15,11 +15,13 @@
 #include <optional>
 #include <utility>
 
+#include "storage/Status.h"
+
 namespace varnel::topology {
 
 // A zero-filled record array owned by one call, released on every path.
 // size() is the number of rows actually read into it, never above capacity().
-// Allocating throws std::bad_alloc; the public operations catch it.
+// Allocating throws std::bad_alloc; the boundary reports it.
 template <typename Record>
 class Rows {
 public:
@@ -53,7 +55,7 @@ private:
 
 // The number of rows a query delivers.
 template <typename Query>
-std::uint32_t CountRows(Query&& query, std::int32_t& count) {
+Status CountRows(Query&& query, std::int32_t& count) {
     count = 0;
     return query(nullptr, &count);
 }
@@ -61,7 +63,7 @@ std::uint32_t CountRows(Query&& query, std::int32_t& count) {
 // How reading a whole result ended, told as a count followed by a read of
 // that many rows would have ended on the same state of the file.
 struct ReadOutcome {
-    std::uint32_t status = 0;
+    Status status;
     // The number of rows counted; empty when counting itself failed. With a
     // nonzero status and a count, the read of the counted rows failed.
     std::optional<std::int32_t> counted;
@@ -75,32 +77,32 @@ struct ReadOutcome {
 // result is what the count protocol's two queries would give. A failure is
 // told as those two queries tell it: the query is counted again, so that a
 // failure that counting does not meet (a record conversion) is a failed
-// read of the counted rows. On a nonzero status `rows` is left as it was.
+// read of the counted rows. On a failure `rows` is left as it was.
 template <typename Record, typename Query>
 ReadOutcome ReadAll(Query&& query, std::int32_t firstCapacity, Rows<Record>& rows) {
     Rows<Record> read(firstCapacity);
     std::int32_t delivered = read.capacity();
-    std::uint32_t status = query(read.data(), &delivered);
+    Status status = query(read.data(), &delivered);
     const std::int32_t counted = delivered;
-    if (status == 0 && delivered > read.capacity()) {
+    if (status.ok() && delivered > read.capacity()) {
         read = Rows<Record>(delivered);
         delivered = read.capacity();
         status = query(read.data(), &delivered);
     }
-    if (status == 0) {
+    if (status.ok()) {
         read.SetReadCount(delivered);
         rows = std::move(read);
-        return {0, counted, delivered};
+        return {Status::Ok(), counted, delivered};
     }
 
     std::int32_t count = 0;
-    if (status = CountRows(query, count); status != 0) return {status, std::nullopt, 0};
+    if (status = CountRows(query, count); !status.ok()) return {status, std::nullopt, 0};
     Rows<Record> again(count);
     delivered = again.capacity();
-    if (status = query(again.data(), &delivered); status != 0) return {status, count, delivered};
+    if (status = query(again.data(), &delivered); !status.ok()) return {status, count, delivered};
     again.SetReadCount(delivered);
     rows = std::move(again);
-    return {0, count, delivered};
+    return {Status::Ok(), count, delivered};
 }
 
 // The first capacities of the reads of whole results: room for what such a
@@ -114,11 +116,11 @@ constexpr std::int32_t kCandidatesCapacity = 256;      // the stations of one "C
 // Reads the first row a query delivers into `record` (zero-filled first);
 // `found` tells whether there was one.
 template <typename Record, typename Query>
-std::uint32_t ReadFirst(Query&& query, Record& record, bool& found) {
+Status ReadFirst(Query&& query, Record& record, bool& found) {
     record = Record{};
     std::int32_t count = 1;
-    const std::uint32_t status = query(&record, &count);
-    found = status == 0 && count > 0;
+    const Status status = query(&record, &count);
+    found = status.ok() && count > 0;
     return status;
 }
 

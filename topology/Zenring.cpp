@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <new>
 
-#include <VarnelNetDB/GCVarnelShareDBHandler.h>
-
+#include "records/Records.h"
 #include "schema/Catalogue.h"
 #include "storage/HeldDatabase.h"
+#include "storage/Session.h"
+#include "storage/Status.h"
 #include "topology/NetworkWalk.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/Topology.h"
+
+using varnel::Session;
+using varnel::Status;
 
 using varnel::storage::HeldDatabase;
 using varnel::topology::CheckExistence;
@@ -41,44 +45,40 @@ constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringU
 // "Network Number". The array stays handed over when the read fails or
 // finds no row; the count is then what the read left in it. On exhausted
 // memory the count is left unwritten and no array is handed over.
-std::uint32_t GCVarnelShareDBHandler::GetZENRINGExistenceCheck(std::int32_t lCpuID, std::int32_t* plCount,
+Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                                                _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        return CheckExistence(reads, lCpuID, kZenringExistence, plCount, ppstUnitInfo);
-    } catch (const std::bad_alloc&) {
-        return varnel::kStatusNoMemory;
-    }
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    return CheckExistence(reads, lCpuID, kZenringExistence, plCount, ppstUnitInfo);
 }
 
 // The first "All Station Number" that is neither -1 nor 0 among the units,
 // of any CPU and link type, sharing the unit's "Network Number", in the
 // order the engine delivers them; -1 on every other path, failures included.
-std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t lUnitID, std::int32_t* plTotal) {
+Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitID, std::int32_t* plTotal) {
     *plTotal = varnel::kTotalUnknown;
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        _STDBUNITINFO unit{};
-        bool exists = false;
-        std::uint32_t status = reads.UnitWithID(lUnitID, unit, exists);
-        if (status != 0 || !exists) return status;
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    _STDBUNITINFO unit{};
+    bool exists = false;
+    Status status = reads.UnitWithID(lUnitID, unit, exists);
+    if (!status.ok() || !exists) return status;
 
-        Rows<_STDBUNITINFO> network;
-        status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortNone, FIELD_NETWORK_NUMBER, network).status;
-        if (status != 0) return status;
+    Rows<_STDBUNITINFO> network;
+    status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortNone, FIELD_NETWORK_NUMBER, network).status;
+    if (!status.ok()) return status;
 
-        const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
-            return u.lAllStationNumber != varnel::kTotalUnknown && u.lAllStationNumber != varnel::kTotalUnset;
-        });
-        if (total != network.end()) *plTotal = total->lAllStationNumber;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return varnel::kStatusZenringTotalNoMemory;
-    }
+    const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
+        return u.lAllStationNumber != varnel::kTotalUnknown && u.lAllStationNumber != varnel::kTotalUnset;
+    });
+    if (total != network.end()) *plTotal = total->lAllStationNumber;
+    return Status::Ok();
 }
 
 // Lists the Zenring units of the unit's network, one per station number
@@ -90,67 +90,63 @@ std::uint32_t GCVarnelShareDBHandler::GetZenringTotalStationCount(std::int32_t l
 // number outside 0 to 64 or on a CPU without "Cnct" rows take no number.
 // Every failure sets the count to 0; a failure after the arrays were handed
 // over takes both back (pointers null).
-std::uint32_t GCVarnelShareDBHandler::GetStationOfZenringInformation(std::int32_t lUnitID, std::int32_t* plCount,
+Status varnel::GetStationOfZenringInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
                                                                      _STDBSTATIONINFO** ppstStationInfo,
                                                                      _STDBUNITINFO** ppstUnitInfo) {
     *plCount = 0;
-    const Reads reads([this](auto... a) { return GetShareDBDataEx(a...); },
-                      [this](auto... a) { return GetShareDBDataSQL(a...); });
-    try {
-        const HeldDatabase held(m_pDataBase, [this] { return OpenDataBase(1, true); }, [this] { CloseDataBase(); });
-        std::int32_t total = varnel::kTotalUnknown;
-        std::uint32_t status = GCVarnelShareDBHandler::GetZenringTotalStationCount(lUnitID, &total);
-        // A failure to learn the total is a failure, not an empty network.
-        if (status == varnel::kStatusZenringTotalNoMemory) return varnel::kStatusNoMemory;
-        if (status != 0 || total == varnel::kTotalUnknown) return status;
+    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
+                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const HeldDatabase held(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+    std::int32_t total = varnel::kTotalUnknown;
+    Status status = varnel::GetZenringTotalStationCount(session, lUnitID, &total);
+    // A failure to learn the total is a failure, not an empty network.
+    if (!status.ok() || total == varnel::kTotalUnknown) return status;
 
-        _STDBUNITINFO unit{};
-        bool exists = false;
-        status = reads.UnitWithID(lUnitID, unit, exists);
-        if (status != 0 || !exists) return status;
+    _STDBUNITINFO unit{};
+    bool exists = false;
+    status = reads.UnitWithID(lUnitID, unit, exists);
+    if (!status.ok() || !exists) return status;
 
-        // The network in ascending "CPU ID", so the lowest CPU wins a number.
-        Rows<_STDBUNITINFO> units;
-        status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortAscending, FIELD_CPU_ID, units).status;
-        if (status != 0) return status;
+    // The network in ascending "CPU ID", so the lowest CPU wins a number.
+    Rows<_STDBUNITINFO> units;
+    status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortAscending, FIELD_CPU_ID, units).status;
+    if (!status.ok()) return status;
 
-        // Keep the listed units, moved to the front in walking order.
-        std::bitset<varnel::kZenringStationLast + 1> taken;
-        std::int32_t kept = 0;
-        status = KeepConnected(
-            reads, units,
-            [&taken](const _STDBUNITINFO& candidate, _STDBUNITINFO& own, bool& found) {
-                found = candidate.lLinkType == varnel::kLinkTypeZenring &&
-                        candidate.lStationType != varnel::kStationTypeZenringUnlisted &&
-                        IsZenringStationNumber(candidate.lStationNumber) &&
-                        !taken.test(static_cast<std::size_t>(candidate.lStationNumber));
-                own = candidate;
-                return 0u;
-            },
-            [&](const _STDBUNITINFO&, const _STDBUNITINFO& own) {
-                units[kept++] = own;
-                taken.set(static_cast<std::size_t>(own.lStationNumber));
-            });
-        if (status != 0) return status;
-        units.Truncate(kept);
-        // The kept station numbers are distinct: the order is fully determined.
-        std::sort(units.begin(), units.end(),
-                  [](const _STDBUNITINFO& a, const _STDBUNITINFO& b) { return a.lStationNumber < b.lStationNumber; });
+    // Keep the listed units, moved to the front in walking order.
+    std::bitset<varnel::kZenringStationLast + 1> taken;
+    std::int32_t kept = 0;
+    status = KeepConnected(
+        reads, units,
+        [&taken](const _STDBUNITINFO& candidate, _STDBUNITINFO& own, bool& found) {
+            found = candidate.lLinkType == varnel::kLinkTypeZenring &&
+                    candidate.lStationType != varnel::kStationTypeZenringUnlisted &&
+                    IsZenringStationNumber(candidate.lStationNumber) &&
+                    !taken.test(static_cast<std::size_t>(candidate.lStationNumber));
+            own = candidate;
+            return Status::Ok();
+        },
+        [&](const _STDBUNITINFO&, const _STDBUNITINFO& own) {
+            units[kept++] = own;
+            taken.set(static_cast<std::size_t>(own.lStationNumber));
+        });
+    if (!status.ok()) return status;
+    units.Truncate(kept);
+    // The kept station numbers are distinct: the order is fully determined.
+    std::sort(units.begin(), units.end(),
+              [](const _STDBUNITINFO& a, const _STDBUNITINFO& b) { return a.lStationNumber < b.lStationNumber; });
 
-        HandedPairs pairs(kept, ppstStationInfo, ppstUnitInfo);
-        for (const _STDBUNITINFO& listed : units) {
-            _STDBSTATIONINFO station{};
-            status = reads.StationOf(listed.lCpuID, station, exists);
-            if (status != 0) {
-                pairs.TakeBack();
-                return status;
-            }
-            pairs.Append(station, listed);
+    HandedPairs pairs(kept, ppstStationInfo, ppstUnitInfo);
+    for (const _STDBUNITINFO& listed : units) {
+        _STDBSTATIONINFO station{};
+        status = reads.StationOf(listed.lCpuID, station, exists);
+        if (!status.ok()) {
+            pairs.TakeBack();
+            return status;
         }
-        *plCount = kept;
-        return 0;
-    } catch (const std::bad_alloc&) {
-        *plCount = 0;
-        return varnel::kStatusNoMemory;
+        pairs.Append(station, listed);
     }
+    *plCount = kept;
+    return Status::Ok();
 }

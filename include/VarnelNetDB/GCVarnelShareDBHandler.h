@@ -17,14 +17,14 @@
 #include <VarnelNetDB/ShareDBRecords.h>
 #include <VarnelNetDB/VarnelNetDBExport.h>
 
-class CDaoWorkspace;
-class CDaoDatabase;
-class CDaoRecordset;
 class GCDataQuessorManager;
-class GCVarnelCFile;
-struct _STDATABASEDATA;
-struct _STFIELDDATA;
-struct _STIDDATA;
+class GCVarnelShareDBHandler;
+
+// The library's internals behind the handler; hosts never see them.
+namespace varnel {
+class Session;
+Session& SessionOf(GCVarnelShareDBHandler& handler) noexcept;
+}  // namespace varnel
 
 class VARNELNETDB_API GCVarnelHandlerBase : public GCVarnelErrorHandler {
 public:
@@ -78,11 +78,6 @@ public:
     virtual std::uint32_t GetCloneCpuID(std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) = 0;
     virtual std::uint32_t CheckDataBase(std::uint16_t nDBKind, char* szFolder, std::int32_t* pbSound) = 0;
 };
-
-// Lets a test reach the handler's private members through a specialisation
-// of its own tag; hosts never use it.
-template <typename Tag>
-struct GCVarnelShareDBHandlerPeer;
 
 class VARNELNETDB_API GCVarnelShareDBHandler : public GCVarnelShareDBHandler_Abstruct {
 public:
@@ -151,103 +146,13 @@ public:
     std::uint32_t CheckDataBase(std::uint16_t nDBKind, char* szFolder, std::int32_t* pbSound) override;
 
 private:
-    template <typename Tag>
-    friend struct GCVarnelShareDBHandlerPeer;
+    friend varnel::Session& varnel::SessionOf(GCVarnelShareDBHandler& handler) noexcept;
+    // The session's way to the host's manager, quessor and selector, which
+    // admit the handler alone (module/).
+    struct HostAccess;
 
-    // Workspace (module/).
-    std::uint32_t OpenWorkSpace(const char* lpszName);
-    std::uint32_t CloseWorkSpace();
-
-    // The active quessor's resident open object, or null when no manager is
-    // bound or no quessor is active (module/).
-    GCVarnelCFile* GetShareDBSelectorObject();
-    // The selector's value; 0xFFFF when it cannot be reached.
-    std::uint16_t GetShareDBKind();
-
-    // Database and recordset (storage/).
-    // With bSnapshot (read-only only) the database opens with a snapshot
-    // begun (CDaoDatabase::OpenSnapshot); the close ends it.
-    std::uint32_t OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot = false);
-    std::uint32_t CloseDataBase();
-    std::uint32_t OpenRecordset(const char* szSQL, std::int32_t lOpenType, std::int32_t lOptions);
-    std::uint32_t CloseRecordset();
-    // Opens the share database (read-only when nReadOnly is nonzero) and one
-    // recordset over szSQL; on failure nothing stays open.
-    std::uint32_t OpenSession(std::uint16_t nReadOnly, const char* szSQL, std::int32_t lOpenType,
-                              std::int32_t lOptions);
-    // Closes the recordset and the database. Returns nStatus, or, when it is
-    // 0, the failure of the close (a write transaction's commit).
-    std::uint32_t CloseSession(std::uint32_t nStatus);
-    // Refuses (3265, raised) a recordset over a catalogue table whose columns
-    // are not the catalogue's fields by name in catalogue order.
-    void CheckColumns(const CDaoRecordset& recordset);
-    // Writes folder + '/' + database name into szPath (300 bytes). A path
-    // that does not fit leaves szPath empty, which the engine refuses (3044).
-    void GetDBPath(std::uint16_t nDBKind, char* szPath);
-
-    // Catalogue lookups (schema/): 1 found, 0 not found (outputs unchanged).
-    int GetDBName(std::uint16_t nDBKind, char* szName);
-    int GetTableName(std::uint16_t nTableKind, char* szName);
-    int GetIDName(std::uint16_t nIDKind, char* szName);
-    int GetFeildIDOfID(std::uint16_t nIDKind, _FieldID* peFieldID);
-    std::int32_t GetFieldCount(std::uint16_t nTableKind);
-    int GetFieldData(std::uint16_t nTableKind, std::int32_t lPosition, _STFIELDDATA* pstFieldData);
-    int GetFieldData(std::uint16_t nTableKind, const char* szFieldName, _STFIELDDATA* pstFieldData,
-                     std::int32_t* plPosition);
-    int GetFieldData(std::uint16_t nTableKind, _FieldID eFieldID, _STFIELDDATA* pstFieldData,
-                     std::int32_t* plPosition);
-    int GetTableKindFromID(std::uint16_t nIDKind, std::uint16_t* pnTableKind);
-    std::int32_t GetTableCount(std::uint16_t nDBKind);
-    int IsTablePassword(std::uint16_t nTableKind, char* szPassword);
-    int IsOneRecordTable(std::uint16_t nTableKind);
-
-    // Field conversion (storage/).
-    std::uint32_t GetDataFromField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                   CDaoRecordset* pRecordset);
-    std::uint32_t SetDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                 CDaoRecordset* pRecordset);
-    std::uint32_t SetDefaultData(std::uint16_t nTableKind, CDaoRecordset* pRecordset);
-    std::uint32_t SetSameDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData,
-                                     CDaoRecordset* pRecordset);
-
-    // Typed records (storage/).
-    std::uint32_t GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t GetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset);
-    std::uint32_t SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset);
-
-    // Creation (dbfile/).
-    std::uint32_t CreateTable(std::uint16_t nTableKind, CDaoDatabase* pDataBase);
-
-    // Query engine (records/).
-    std::uint32_t GetShareDBDataSQL(std::uint16_t nTableKind, const char* szSQL, void* pData,
-                                    std::int32_t* plCount);
-    std::uint32_t GetShareDBDataEx(std::uint16_t nTableKind, _FieldID eSelectField, void* pSelectValue,
-                                   std::int32_t lSortOrder, _FieldID eSortField, void* pData,
-                                   std::int32_t* plCount);
-
-    // Single-field updates (topology/): writes lValue into eFieldID of the
-    // first row whose identifier (kind nIDKind) is lID, or of every row of
-    // the table for lID -1.
-    std::uint32_t SetDataToFieldByID(std::uint16_t nTableKind, std::uint16_t nIDKind, _FieldID eFieldID,
-                                     std::int32_t lID, std::int32_t lValue);
-
-    CDaoWorkspace* m_pWorkSpace;
-    CDaoDatabase* m_pDataBase;
-    CDaoRecordset* m_pRecordset;
-
-    static const _STDATABASEDATA m_stDataBaseData[];
-    static const _STIDDATA m_stIDData[];
+    // The engine session behind the operations (never null).
+    varnel::Session* m_pSession;
 };
 
 // Makes a new handler and stores it in *ppHandler (null on failure).

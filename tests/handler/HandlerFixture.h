@@ -4,9 +4,9 @@
 // Private members are reached through a specialisation of
 // GCVarnelShareDBHandlerPeer for a tag of the test file's own, e.g.
 //   struct LookupTag {};
-//   template <> struct GCVarnelShareDBHandlerPeer<LookupTag> {
+//   template <> struct LookupPeer {
 //       static std::int32_t GetFieldCount(GCVarnelShareDBHandler& h, std::uint16_t k) {
-//           return h.GetFieldCount(k);
+//           return varnel::SessionOf(h).GetFieldCount(k);
 //       }
 //   };
 #pragma once
@@ -21,6 +21,10 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
 #include "TempDir.h"
+#include "dbfile/DbFile.h"
+#include "module/SessionOf.h"
+#include "records/Records.h"
+#include "storage/Session.h"
 
 class HandlerTest : public ::testing::Test {
 protected:

@@ -10,30 +10,33 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct CatalogueTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<CatalogueTag> {
+// Calls into the core behind the handler.
+struct CataloguePeer {
     using H = GCVarnelShareDBHandler;
-    static const _STDATABASEDATA* databases() { return H::m_stDataBaseData; }
-    static const _STIDDATA* ids() { return H::m_stIDData; }
-    static int GetDBName(H& h, std::uint16_t k, char* s) { return h.GetDBName(k, s); }
-    static int GetTableName(H& h, std::uint16_t k, char* s) { return h.GetTableName(k, s); }
-    static int GetIDName(H& h, std::uint16_t k, char* s) { return h.GetIDName(k, s); }
-    static int GetFeildIDOfID(H& h, std::uint16_t k, _FieldID* f) { return h.GetFeildIDOfID(k, f); }
-    static std::int32_t GetFieldCount(H& h, std::uint16_t k) { return h.GetFieldCount(k); }
-    static int ByPosition(H& h, std::uint16_t k, std::int32_t p, _STFIELDDATA* f) { return h.GetFieldData(k, p, f); }
+    static const _STDATABASEDATA* databases() { return varnel::kDataBaseData; }
+    static const _STIDDATA* ids() { return varnel::kIDData; }
+    static int GetDBName(H&, std::uint16_t k, char* s) { return varnel::GetDBName(k, s); }
+    static int GetTableName(H& h, std::uint16_t k, char* s) { return varnel::SessionOf(h).GetTableName(k, s); }
+    static int GetIDName(H&, std::uint16_t k, char* s) { return varnel::GetIDName(k, s); }
+    static int GetFeildIDOfID(H&, std::uint16_t k, _FieldID* f) { return varnel::GetFeildIDOfID(k, f); }
+    static std::int32_t GetFieldCount(H& h, std::uint16_t k) { return varnel::SessionOf(h).GetFieldCount(k); }
+    static int ByPosition(H& h, std::uint16_t k, std::int32_t p, _STFIELDDATA* f) {
+        return varnel::SessionOf(h).GetFieldData(k, p, f);
+    }
     static int ByName(H& h, std::uint16_t k, const char* n, _STFIELDDATA* f, std::int32_t* p) {
-        return h.GetFieldData(k, n, f, p);
+        return varnel::SessionOf(h).GetFieldData(k, n, f, p);
     }
     static int ByID(H& h, std::uint16_t k, _FieldID id, _STFIELDDATA* f, std::int32_t* p) {
-        return h.GetFieldData(k, id, f, p);
+        return varnel::SessionOf(h).GetFieldData(k, id, f, p);
     }
-    static int GetTableKindFromID(H& h, std::uint16_t k, std::uint16_t* t) { return h.GetTableKindFromID(k, t); }
-    static std::int32_t GetTableCount(H& h, std::uint16_t k) { return h.GetTableCount(k); }
-    static int IsTablePassword(H& h, std::uint16_t k, char* s) { return h.IsTablePassword(k, s); }
-    static int IsOneRecordTable(H& h, std::uint16_t k) { return h.IsOneRecordTable(k); }
+    static int GetTableKindFromID(H& h, std::uint16_t k, std::uint16_t* t) {
+        return varnel::SessionOf(h).GetTableKindFromID(k, t);
+    }
+    static std::int32_t GetTableCount(H&, std::uint16_t k) { return varnel::GetTableCount(k); }
+    static int IsTablePassword(H& h, std::uint16_t k, char* s) { return varnel::SessionOf(h).IsTablePassword(k, s); }
+    static int IsOneRecordTable(H& h, std::uint16_t k) { return varnel::SessionOf(h).IsOneRecordTable(k); }
 };
-using Peer = GCVarnelShareDBHandlerPeer<CatalogueTag>;
+using Peer = CataloguePeer;
 
 namespace {
 

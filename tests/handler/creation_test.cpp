@@ -16,18 +16,17 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct CreationTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<CreationTag> {
+// Calls into the core behind the handler.
+struct CreationPeer {
     using H = GCVarnelShareDBHandler;
-    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return h.GetFieldCount(kind); }
+    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return varnel::SessionOf(h).GetFieldCount(kind); }
     static int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
-        return h.GetFieldData(kind, position, field);
+        return varnel::SessionOf(h).GetFieldData(kind, position, field);
     }
-    static CDaoDatabase* database(H& h) { return h.m_pDataBase; }
-    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
+    static CDaoDatabase* database(H& h) { return varnel::SessionOf(h).m_pDataBase; }
+    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
 };
-using Peer = GCVarnelShareDBHandlerPeer<CreationTag>;
+using Peer = CreationPeer;
 
 namespace {
 

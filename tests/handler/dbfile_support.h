@@ -37,9 +37,8 @@
 #include "handler/HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct DbFileTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<DbFileTag> {
+// Calls into the core behind the handler.
+struct DbFilePeer {
     // Makes the share database of `h` with every table of the catalogue, but
     // with the sort order `locale` instead of the general one. Selects kind 0
     // in the quessor of `h`, whose catalogue lookups go by the selection.
@@ -47,12 +46,15 @@ struct GCVarnelShareDBHandlerPeer<DbFileTag> {
         ASSERT_EQ(h.OpenShareDataBase(varnel::kDBNetworkInformation, 0), 0u);
         auto database = std::make_unique<CDaoDatabase>(nullptr);
         database->Create(path.c_str(), locale, dao::kVersion30);
-        h.m_pDataBase = database.release();
-        const std::int32_t tables = h.GetTableCount(varnel::kDBNetworkInformation);
+        varnel::SessionOf(h).m_pDataBase = database.release();
+        const std::int32_t tables = varnel::GetTableCount(varnel::kDBNetworkInformation);
         for (std::int32_t kind = 0; kind < tables; ++kind) {
-            EXPECT_EQ(h.CreateTable(static_cast<std::uint16_t>(kind), h.m_pDataBase), 0u);
+            EXPECT_EQ(varnel::CreateTable(varnel::SessionOf(h), static_cast<std::uint16_t>(kind),
+                                          varnel::SessionOf(h).m_pDataBase)
+                          .ToHost(),
+                      0u);
         }
-        h.CloseDataBase();
+        (void)varnel::SessionOf(h).CloseDataBase();
     }
 };
 

@@ -4,15 +4,14 @@
 
 #include "HandlerFixture.h"
 
-struct LifecycleTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<LifecycleTag> {
-    static bool HasWorkspace(const GCVarnelShareDBHandler& h) { return h.m_pWorkSpace != nullptr; }
-    static bool HasDatabaseOrRecordset(const GCVarnelShareDBHandler& h) {
-        return h.m_pDataBase != nullptr || h.m_pRecordset != nullptr;
+// Calls into the core behind the handler.
+struct LifecyclePeer {
+    static bool HasWorkspace(GCVarnelShareDBHandler& h) { return varnel::SessionOf(h).m_pWorkSpace != nullptr; }
+    static bool HasDatabaseOrRecordset(GCVarnelShareDBHandler& h) {
+        return varnel::SessionOf(h).m_pDataBase != nullptr || varnel::SessionOf(h).m_pRecordset != nullptr;
     }
 };
-using Peer = GCVarnelShareDBHandlerPeer<LifecycleTag>;
+using Peer = LifecyclePeer;
 
 namespace {
 

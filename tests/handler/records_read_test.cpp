@@ -14,15 +14,14 @@
 #include "RecordsFixture.h"
 #include "records/Statement.h"
 
-struct RecordsReadTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<RecordsReadTag> {
+// Calls into the core behind the handler.
+struct RecordsReadPeer {
     static std::uint32_t Ex(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID select, void* value,
                             std::int32_t order, _FieldID sort, void* data, std::int32_t* count) {
-        return h.GetShareDBDataEx(table, select, value, order, sort, data, count);
+        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, select, value, order, sort, data, count).ToHost();
     }
 };
-using ReadPeer = GCVarnelShareDBHandlerPeer<RecordsReadTag>;
+using ReadPeer = RecordsReadPeer;
 
 namespace {
 

@@ -6,14 +6,14 @@
 
 #include "RecordsFixture.h"
 
-struct RecordsWriteTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<RecordsWriteTag> {
+// Calls into the core behind the handler.
+struct RecordsWritePeer {
     static std::uint32_t CountAll(GCVarnelShareDBHandler& h, std::uint16_t table, std::int32_t* count) {
-        return h.GetShareDBDataEx(table, FIELD_END, nullptr, 0, FIELD_END, nullptr, count);
+        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, FIELD_END, nullptr, 0, FIELD_END, nullptr, count)
+            .ToHost();
     }
 };
-using WritePeer = GCVarnelShareDBHandlerPeer<RecordsWriteTag>;
+using WritePeer = RecordsWritePeer;
 
 namespace {
 

@@ -14,21 +14,22 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct StorageDatabaseTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<StorageDatabaseTag> {
+// Calls into the core behind the handler.
+struct StorageDatabasePeer {
     using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) { return h.OpenDataBase(readOnly); }
-    static std::uint32_t CloseDataBase(H& h) { return h.CloseDataBase(); }
-    static std::uint32_t OpenRecordset(H& h, const char* sql, std::int32_t type, std::int32_t options) {
-        return h.OpenRecordset(sql, type, options);
+    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
+        return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
     }
-    static std::uint32_t CloseRecordset(H& h) { return h.CloseRecordset(); }
-    static void GetDBPath(H& h, std::uint16_t kind, char* path) { h.GetDBPath(kind, path); }
-    static CDaoDatabase* database(H& h) { return h.m_pDataBase; }
-    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
+    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
+    static std::uint32_t OpenRecordset(H& h, const char* sql, std::int32_t type, std::int32_t options) {
+        return varnel::SessionOf(h).OpenRecordset(sql, type, options).ToHost();
+    }
+    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
+    static void GetDBPath(H& h, std::uint16_t kind, char* path) { varnel::SessionOf(h).GetDBPath(kind, path); }
+    static CDaoDatabase* database(H& h) { return varnel::SessionOf(h).m_pDataBase; }
+    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
 };
-using Peer = GCVarnelShareDBHandlerPeer<StorageDatabaseTag>;
+using Peer = StorageDatabasePeer;
 
 namespace {
 

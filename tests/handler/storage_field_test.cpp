@@ -12,29 +12,32 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct StorageFieldTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<StorageFieldTag> {
+// Calls into the core behind the handler.
+struct StorageFieldPeer {
     using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) { return h.OpenDataBase(readOnly); }
-    static std::uint32_t CloseDataBase(H& h) { return h.CloseDataBase(); }
-    static std::uint32_t OpenRecordset(H& h, const char* sql) {
-        return h.OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent);
+    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
+        return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
     }
-    static std::uint32_t CloseRecordset(H& h) { return h.CloseRecordset(); }
-    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
+    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
+    static std::uint32_t OpenRecordset(H& h, const char* sql) {
+        return varnel::SessionOf(h).OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent).ToHost();
+    }
+    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
+    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
     static std::uint32_t Get(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return h.GetDataFromField(kind, field, data, h.m_pRecordset);
+        return varnel::SessionOf(h).GetDataFromField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
     static std::uint32_t Set(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return h.SetDataToField(kind, field, data, h.m_pRecordset);
+        return varnel::SessionOf(h).SetDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
-    static std::uint32_t SetDefault(H& h, std::uint16_t kind) { return h.SetDefaultData(kind, h.m_pRecordset); }
+    static std::uint32_t SetDefault(H& h, std::uint16_t kind) {
+        return varnel::SessionOf(h).SetDefaultData(kind, varnel::SessionOf(h).m_pRecordset).ToHost();
+    }
     static std::uint32_t SetSame(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return h.SetSameDataToField(kind, field, data, h.m_pRecordset);
+        return varnel::SessionOf(h).SetSameDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
 };
-using Peer = GCVarnelShareDBHandlerPeer<StorageFieldTag>;
+using Peer = StorageFieldPeer;
 
 namespace {
 

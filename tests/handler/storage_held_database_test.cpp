@@ -15,12 +15,11 @@
 #include "platform/dao/ConnectionPool.h"
 #include "schema/Catalogue.h"
 
-struct HeldTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<HeldTag> {
-    static CDaoDatabase* database(GCVarnelShareDBHandler& h) { return h.m_pDataBase; }
+// Calls into the core behind the handler.
+struct HeldPeer {
+    static CDaoDatabase* database(GCVarnelShareDBHandler& h) { return varnel::SessionOf(h).m_pDataBase; }
 };
-using Peer = GCVarnelShareDBHandlerPeer<HeldTag>;
+using Peer = HeldPeer;
 
 namespace {
 

@@ -18,37 +18,36 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-struct StorageRecordsTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<StorageRecordsTag> {
+// Calls into the core behind the handler.
+struct StorageRecordsPeer {
     using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h) { return h.OpenDataBase(0); }
-    static std::uint32_t CloseDataBase(H& h) { return h.CloseDataBase(); }
+    static std::uint32_t OpenDataBase(H& h) { return varnel::SessionOf(h).OpenDataBase(0).ToHost(); }
+    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
     static std::uint32_t OpenRecordset(H& h, const char* sql) {
-        return h.OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent);
+        return varnel::SessionOf(h).OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent).ToHost();
     }
-    static std::uint32_t CloseRecordset(H& h) { return h.CloseRecordset(); }
-    static CDaoRecordset* recordset(H& h) { return h.m_pRecordset; }
-    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return h.GetFieldCount(kind); }
+    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
+    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
+    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return varnel::SessionOf(h).GetFieldCount(kind); }
     static int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
-        return h.GetFieldData(kind, position, field);
+        return varnel::SessionOf(h).GetFieldData(kind, position, field);
     }
     static std::uint32_t Get(H& h, std::uint16_t kind, void* array, std::int32_t index) {
-        return h.GetData(kind, array, index, h.m_pRecordset);
+        return varnel::SessionOf(h).GetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
     static std::uint32_t Set(H& h, std::uint16_t kind, void* array, std::int32_t index) {
-        return h.SetData(kind, array, index, h.m_pRecordset);
+        return varnel::SessionOf(h).SetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
     template <typename Record>
     static std::uint32_t GetTyped(H& h, void* record) {
-        return h.GetData(static_cast<Record*>(record), h.m_pRecordset);
+        return varnel::SessionOf(h).GetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
     }
     template <typename Record>
     static std::uint32_t SetTyped(H& h, void* record) {
-        return h.SetData(static_cast<Record*>(record), h.m_pRecordset);
+        return varnel::SessionOf(h).SetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
     }
 };
-using Peer = GCVarnelShareDBHandlerPeer<StorageRecordsTag>;
+using Peer = StorageRecordsPeer;
 
 namespace {
 

@@ -5,14 +5,13 @@
 
 #include "TopologyFixture.h"
 
-struct TopologyBulkTag {};
-template <>
-struct GCVarnelShareDBHandlerPeer<TopologyBulkTag> {
-    static bool EngineObjectsClosed(const GCVarnelShareDBHandler& h) {
-        return h.m_pDataBase == nullptr && h.m_pRecordset == nullptr;
+// Calls into the core behind the handler.
+struct TopologyBulkPeer {
+    static bool EngineObjectsClosed(GCVarnelShareDBHandler& h) {
+        return varnel::SessionOf(h).m_pDataBase == nullptr && varnel::SessionOf(h).m_pRecordset == nullptr;
     }
 };
-using BulkPeer = GCVarnelShareDBHandlerPeer<TopologyBulkTag>;
+using BulkPeer = TopologyBulkPeer;
 
 namespace {
 

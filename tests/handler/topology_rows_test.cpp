@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/Status.h"
 #include "topology/Rows.h"
 
 namespace {
 
+using varnel::Status;
 using varnel::topology::ReadAll;
 using varnel::topology::ReadOutcome;
 using varnel::topology::Rows;
@@ -29,20 +31,20 @@ struct StandIn {
     std::optional<std::int32_t> failAtRow;
     int queries = 0;
 
-    std::uint32_t operator()(void* data, std::int32_t* count) {
+    Status operator()(void* data, std::int32_t* count) {
         ++queries;
-        if (failCounting) return 3044;
+        if (failCounting) return Status::Engine(3044);
         const std::int32_t capacity = data != nullptr ? *count : 0;
         auto* out = static_cast<std::int32_t*>(data);
         for (std::int32_t i = 0; i < rows && i < capacity; ++i) {
             if (failAtRow == i) {
                 *count = i;
-                return 7;
+                return Status::Engine(7);
             }
             out[i] = i + 1;
         }
         *count = rows;
-        return 0;
+        return Status::Ok();
     }
 };
 
@@ -56,7 +58,7 @@ TEST(TopologyRows, ReadsEveryRowInOneQueryWhenTheyFitOtherwiseTwo) {
         StandIn query(c.rows);
         Rows<std::int32_t> rows;
         const ReadOutcome outcome = ReadAll(query, c.firstCapacity, rows);
-        EXPECT_EQ(outcome.status, 0u);
+        EXPECT_EQ(outcome.status, Status::Ok());
         EXPECT_EQ(outcome.counted, c.rows);
         EXPECT_EQ(query.queries, c.queries) << c.rows << " rows";
         ASSERT_EQ(rows.size(), c.rows);
@@ -71,7 +73,7 @@ TEST(TopologyRows, FailuresAreToldAsCountAndReadTellThem) {
     // Counting fails: no count, the rows as they were.
     StandIn failing(5, true);
     ReadOutcome outcome = ReadAll(failing, 8, rows);
-    EXPECT_EQ(outcome.status, 3044u);
+    EXPECT_EQ(outcome.status, Status::Engine(3044));
     EXPECT_FALSE(outcome.counted.has_value());
     EXPECT_EQ(rows.size(), 2);
 
@@ -80,7 +82,7 @@ TEST(TopologyRows, FailuresAreToldAsCountAndReadTellThem) {
     for (std::int32_t firstCapacity : {8, 2}) {
         StandIn converting(5, false, 3);
         outcome = ReadAll(converting, firstCapacity, rows);
-        EXPECT_EQ(outcome.status, 7u);
+        EXPECT_EQ(outcome.status, Status::Engine(7));
         EXPECT_EQ(outcome.counted, 5);
         EXPECT_EQ(outcome.delivered, 3);
         EXPECT_EQ(rows.size(), 2);
