@@ -1,14 +1,8 @@
 // A handler bound to a manager whose network-information folder is a fresh
 // temporary folder, with its workspace open.
 //
-// Private members are reached through a specialisation of
-// GCVarnelShareDBHandlerPeer for a tag of the test file's own, e.g.
-//   struct LookupTag {};
-//   template <> struct LookupPeer {
-//       static std::int32_t GetFieldCount(GCVarnelShareDBHandler& h, std::uint16_t k) {
-//           return varnel::SessionOf(h).GetFieldCount(k);
-//       }
-//   };
+// The internals behind the handler are reached through its session
+// (module/SessionOf.h), e.g. varnel::SessionOf(handler).GetFieldCount(kind).
 #pragma once
 
 #include <gtest/gtest.h>
