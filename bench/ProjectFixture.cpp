@@ -34,10 +34,18 @@ constexpr std::int16_t kSeriesMaster = 3;
 constexpr std::int16_t kSeriesRemote = 2;
 constexpr std::int32_t kNoRelay = -1;
 
-std::int32_t UnitId(std::int32_t cpu, int k) { return (cpu - 1) * kUnitsPerCpu + k + 1; }
-int GroupOf(std::int32_t cpu) { return (cpu - 1) / kCpusPerGroup; }
-int PlaceOf(std::int32_t cpu) { return (cpu - 1) % kCpusPerGroup; }
-std::int32_t MasterOf(int group) { return group * kCpusPerGroup + 1; }
+std::int32_t UnitId(std::int32_t cpu, int k) {
+    return (cpu - 1) * kUnitsPerCpu + k + 1;
+}
+int GroupOf(std::int32_t cpu) {
+    return (cpu - 1) / kCpusPerGroup;
+}
+int PlaceOf(std::int32_t cpu) {
+    return (cpu - 1) % kCpusPerGroup;
+}
+std::int32_t MasterOf(int group) {
+    return group * kCpusPerGroup + 1;
+}
 
 template <std::size_t N>
 void CopyText(char (&target)[N], const char* text) {
@@ -104,10 +112,8 @@ ProjectRows RowsOf(int cpus) {
         rows.units.push_back(Unit(UnitId(cpu, 0), cpu, kZenring, 1, 0, network, place + 1, 0, total));
         rows.units.push_back(Unit(UnitId(cpu, 1), cpu, kCCLink, master ? kStationTypeMaster : kStationTypeRemote, 32,
                                   kNoNetwork, place, 1, total));
-        rows.units.push_back(
-            Unit(UnitId(cpu, 2), cpu, kZenring, kStationTypeUnlisted, 64, network, place + 1, 2, 0));
-        rows.units.push_back(
-            Unit(UnitId(cpu, 3), cpu, kCCLink, kStationTypeRemote, 96, kNoNetwork, 100 + place, 3, 0));
+        rows.units.push_back(Unit(UnitId(cpu, 2), cpu, kZenring, kStationTypeUnlisted, 64, network, place + 1, 2, 0));
+        rows.units.push_back(Unit(UnitId(cpu, 3), cpu, kCCLink, kStationTypeRemote, 96, kNoNetwork, 100 + place, 3, 0));
 
         rows.drives.push_back(_STDBDRIVEINFO{cpu, cpu, 2, 1, 2048});
         for (int f = 0; f < kFilesPerDrive; ++f) {
@@ -137,8 +143,8 @@ std::vector<_STDBUNITINFO> NewUnits(std::int32_t count, std::int32_t firstUnit, 
     std::vector<_STDBUNITINFO> units;
     units.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        units.push_back(Unit(firstUnit + i, cpu, i % 2, kStationTypeRemote, 32 * (i % 32), kNoNetwork, i % 64,
-                             i % 16, 0));
+        units.push_back(
+            Unit(firstUnit + i, cpu, i % 2, kStationTypeRemote, 32 * (i % 32), kNoNetwork, i % 64, i % 16, 0));
     }
     return units;
 }
@@ -184,7 +190,9 @@ const Project& Project::Of(int cpus) {
     return *project;
 }
 
-WorkingCopy::WorkingCopy(const Project& project) : m_project(project), m_folder(NewFolder("copy")) { Restore(); }
+WorkingCopy::WorkingCopy(const Project& project) : m_project(project), m_folder(NewFolder("copy")) {
+    Restore();
+}
 
 WorkingCopy::~WorkingCopy() {
     std::error_code ec;

@@ -33,11 +33,11 @@ constexpr const char* kShareDatabaseName = "NetworkInformation.mdb";
 // The identifiers the cases ask about, all in the middle group.
 struct ProjectShape {
     int cpus = 0;
-    std::int32_t sampleCpu = 0;      // a CPU with four units, a drive, files and a "Cnct" row
-    std::int32_t sampleUnit = 0;     // its first unit
-    std::int32_t zenringUnit = 0;    // a unit of a full 64-station Zenring network
-    std::int32_t ccLinkMaster = 0;   // the CC-Link unit 63 stations are reached through
-    std::int32_t cloneCpu = 0;       // a CPU of the type most CPUs share
+    std::int32_t sampleCpu = 0;     // a CPU with four units, a drive, files and a "Cnct" row
+    std::int32_t sampleUnit = 0;    // its first unit
+    std::int32_t zenringUnit = 0;   // a unit of a full 64-station Zenring network
+    std::int32_t ccLinkMaster = 0;  // the CC-Link unit 63 stations are reached through
+    std::int32_t cloneCpu = 0;      // a CPU of the type most CPUs share
     std::int32_t cloneCandidates = 0;
     std::int32_t unitRows = 0;
 };

@@ -24,10 +24,14 @@ bool ParseName(const std::string& name, std::string& side, std::string& label, i
 
 double ToMicroseconds(double value, benchmark::TimeUnit unit) {
     switch (unit) {
-    case benchmark::kNanosecond: return value / 1e3;
-    case benchmark::kMillisecond: return value * 1e3;
-    case benchmark::kSecond: return value * 1e6;
-    default: return value;
+        case benchmark::kNanosecond:
+            return value / 1e3;
+        case benchmark::kMillisecond:
+            return value * 1e3;
+        case benchmark::kSecond:
+            return value * 1e6;
+        default:
+            return value;
     }
 }
 
@@ -36,7 +40,9 @@ bool In(const std::array<std::string_view, N>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-const char* Verdict(bool met) { return met ? "met   " : "MISSED"; }
+const char* Verdict(bool met) {
+    return met ? "met   " : "MISSED";
+}
 
 // printf-style output to the report's stream.
 template <typename... Args>
@@ -79,8 +85,8 @@ void RatioReport::Finalize() {
 
 void RatioReport::PrintRatios() const {
     std::ostream& out = GetOutputStream();
-    Print(out, "\n%-18s %6s %12s %12s %12s %8s %8s\n", "case", "cpus", "ours (us)", "sqlite (us)", "kept (us)",
-          "ratio", "to kept");
+    Print(out, "\n%-18s %6s %12s %12s %12s %8s %8s\n", "case", "cpus", "ours (us)", "sqlite (us)", "kept (us)", "ratio",
+          "to kept");
     // A time and our ratio to it, or dashes when the run has no such baseline.
     auto column = [](double ours, double base, char* time, char* ratio) {
         if (base > 0) {
@@ -96,8 +102,8 @@ void RatioReport::PrintRatios() const {
             char sqlite[16], sqliteRatio[16], kept[16], keptRatio[16];
             column(f.ours, f.sqlite, sqlite, sqliteRatio);
             column(f.ours, f.kept, kept, keptRatio);
-            Print(out, "%-18s %6d %12.1f %12s %12s %8s %8s\n", label.c_str(), cpus, f.ours, sqlite, kept,
-                  sqliteRatio, keptRatio);
+            Print(out, "%-18s %6d %12.1f %12s %12s %8s %8s\n", label.c_str(), cpus, f.ours, sqlite, kept, sqliteRatio,
+                  keptRatio);
         }
     }
 }
@@ -111,10 +117,8 @@ void RatioReport::PrintGrowth() const {
         auto at = [&sizes](int cpus) { return sizes.count(cpus) ? sizes.at(cpus) : Figures{}; };
         const Figures a = at(64), b = at(512), c = at(4096);
         if (a.ours <= 0 || b.ours <= 0 || c.ours <= 0) continue;
-        Print(out, "%-18s %10.2f %10.2f %10.2f", label.c_str(), b.ours / a.ours, c.ours / b.ours,
-                     c.ours / a.ours);
-        if (a.work > 0 && c.work > 0)
-            Print(out, " %18.2f", (c.ours / c.work) / (a.ours / a.work));
+        Print(out, "%-18s %10.2f %10.2f %10.2f", label.c_str(), b.ours / a.ours, c.ours / b.ours, c.ours / a.ours);
+        if (a.work > 0 && c.work > 0) Print(out, " %18.2f", (c.ours / c.work) / (a.ours / a.work));
         Print(out, "\n");
     }
 }
@@ -149,13 +153,12 @@ void RatioReport::PrintGoals() const {
         if (In(cases::kLookups, label)) {
             const double growth = c.ours / a.ours;
             Print(out, "  %s %-18s lookup growth 64->4096 %.2f (limit %.1f)\n",
-                         Verdict(growth <= cases::kLookupGrowthLimit), label.c_str(), growth,
-                         cases::kLookupGrowthLimit);
+                  Verdict(growth <= cases::kLookupGrowthLimit), label.c_str(), growth, cases::kLookupGrowthLimit);
         } else if (In(cases::kTopology, label) && a.work > 0 && c.work > 0) {
             const double growth = (c.ours / c.work) / (a.ours / a.work);
             Print(out, "  %s %-18s time per unit of work 64->4096 %.2f (work %.0f -> %.0f, limit %.1f)\n",
-                         Verdict(growth <= cases::kLookupGrowthLimit), label.c_str(), growth, a.work, c.work,
-                         cases::kLookupGrowthLimit);
+                  Verdict(growth <= cases::kLookupGrowthLimit), label.c_str(), growth, a.work, c.work,
+                  cases::kLookupGrowthLimit);
         }
     }
     out.flush();

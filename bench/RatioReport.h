@@ -28,7 +28,7 @@ private:
         double ours = 0;    // microseconds per call
         double sqlite = 0;  // 0 when the run has no such baseline
         double kept = 0;
-        double work = 0;    // candidates or stations per call, 0 when none
+        double work = 0;  // candidates or stations per call, 0 when none
     };
     void PrintRatios() const;
     void PrintGrowth() const;

@@ -169,8 +169,12 @@ std::vector<Record> ReadAll(Stmt& st, Read read) {
     return rows;
 }
 
-std::vector<_STDBUNITINFO> Units(Stmt& st) { return ReadAll<_STDBUNITINFO>(st, ReadUnit); }
-std::vector<_STDBSTATIONINFO> Stations(Stmt& st) { return ReadAll<_STDBSTATIONINFO>(st, ReadStation); }
+std::vector<_STDBUNITINFO> Units(Stmt& st) {
+    return ReadAll<_STDBUNITINFO>(st, ReadUnit);
+}
+std::vector<_STDBSTATIONINFO> Stations(Stmt& st) {
+    return ReadAll<_STDBSTATIONINFO>(st, ReadStation);
+}
 
 void SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -183,8 +187,7 @@ void SyncFile(const std::string& path) {
 
 }  // namespace
 
-std::int32_t UnitsWhere(Db& db, const char* column, std::int32_t id, _STDBUNITINFO* units,
-                        std::int32_t capacity) {
+std::int32_t UnitsWhere(Db& db, const char* column, std::int32_t id, _STDBUNITINFO* units, std::int32_t capacity) {
     CallScope call(db);
     Stmt& st = db.Prepare(UnitsSql(std::string("\"") + column + "\" = ?1"));
     st.With(std::int64_t{id});
@@ -225,8 +228,7 @@ std::int32_t NewId(Db& db, const char* counter, std::int32_t number) {
         if (!read.Step()) throw std::runtime_error("no ID Master row");
         const std::int64_t row = read.Int64(0);
         id = read.Int(1);
-        Stmt& write =
-            db.Prepare(std::string("UPDATE \"ID Master\" SET \"") + counter + "\" = ?1 WHERE rowid = ?2");
+        Stmt& write = db.Prepare(std::string("UPDATE \"ID Master\" SET \"") + counter + "\" = ?1 WHERE rowid = ?2");
         write.With(std::int64_t{id} + number, row);
         write.Step();
     }
@@ -234,8 +236,7 @@ std::int32_t NewId(Db& db, const char* counter, std::int32_t number) {
     return id;
 }
 
-std::int32_t AllIds(Db& db, const char* table, const char* column, std::int32_t* ids,
-                    std::int32_t capacity) {
+std::int32_t AllIds(Db& db, const char* table, const char* column, std::int32_t* ids, std::int32_t capacity) {
     CallScope call(db);
     Stmt& st = db.Prepare(std::string("SELECT \"") + column + "\" FROM \"" + table + "\" ORDER BY rowid");
     std::int32_t rows = 0;

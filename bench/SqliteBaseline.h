@@ -51,8 +51,7 @@ private:
 
 // The Unit rows whose `column` equals `id`, by the count protocol: at most
 // `capacity` stored, the number found returned.
-std::int32_t UnitsWhere(Db& db, const char* column, std::int32_t id, _STDBUNITINFO* units,
-                        std::int32_t capacity);
+std::int32_t UnitsWhere(Db& db, const char* column, std::int32_t id, _STDBUNITINFO* units, std::int32_t capacity);
 
 // Inserts the units in one transaction.
 void WriteUnits(Db& db, const _STDBUNITINFO* units, std::int32_t count);
@@ -61,8 +60,7 @@ void WriteUnits(Db& db, const _STDBUNITINFO* units, std::int32_t count);
 std::int32_t NewId(Db& db, const char* counter, std::int32_t number);
 
 // The `column` values of every row of `table`, by the count protocol.
-std::int32_t AllIds(Db& db, const char* table, const char* column, std::int32_t* ids,
-                    std::int32_t capacity);
+std::int32_t AllIds(Db& db, const char* table, const char* column, std::int32_t* ids, std::int32_t capacity);
 
 // Deletes the rows of `table` whose `column` equals `id`, in one transaction.
 void ClearWhere(Db& db, const char* table, const char* column, std::int32_t id);

@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
         for (const auto& e : extra) options += " " + e;
         const double small = Median(netdb, bench::Project::Of(512).folder(), extra);
         const double large = Median(netdb, bench::Project::Of(4096).folder(), extra);
-        std::printf("netdb graph%s: 512 CPUs %.3f s, 4096 CPUs %.3f s: growth %.1f for 8 times the CPUs "
-                    "(8 grows with the project, 64 with its square)\n",
-                    options.c_str(), small, large, large / small);
+        std::printf(
+            "netdb graph%s: 512 CPUs %.3f s, 4096 CPUs %.3f s: growth %.1f for 8 times the CPUs "
+            "(8 grows with the project, 64 with its square)\n",
+            options.c_str(), small, large, large / small);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "netdb_graph_growth: %s\n", e.what());

@@ -64,10 +64,9 @@ void RunTopologyQueries(GCVarnelShareDBHandler_Abstruct& db, const bench::Projec
         delete[] units;
         bench::Require(status, "existence check");
     }
-    for (auto [list, unit] : {std::pair{&GCVarnelShareDBHandler_Abstruct::GetStationOfCCLinkInformation,
-                                        shape.ccLinkMaster},
-                              std::pair{&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation,
-                                        shape.zenringUnit}}) {
+    for (auto [list, unit] :
+         {std::pair{&GCVarnelShareDBHandler_Abstruct::GetStationOfCCLinkInformation, shape.ccLinkMaster},
+          std::pair{&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation, shape.zenringUnit}}) {
         _STDBSTATIONINFO* stations = nullptr;
         _STDBUNITINFO* units = nullptr;
         const std::uint32_t status = (db.*list)(unit, &count, &stations, &units);
@@ -89,9 +88,10 @@ int main(int argc, char** argv) {
         bench::HostSession host(folder);
         const double before = StatusMiB("VmRSS");
         RunTopologyQueries(host.db(), shape);
-        std::printf("peak RSS of a host running every topology query once on %d CPUs: %.1f MiB "
-                    "(%.1f MiB with the plug-in loaded, before the queries)\n",
-                    cpus, StatusMiB("VmHWM"), before);
+        std::printf(
+            "peak RSS of a host running every topology query once on %d CPUs: %.1f MiB "
+            "(%.1f MiB with the plug-in loaded, before the queries)\n",
+            cpus, StatusMiB("VmHWM"), before);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "netdb_memory_peak: %s\n", e.what());

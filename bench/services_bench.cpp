@@ -28,7 +28,9 @@ constexpr std::uint16_t kDatabase = varnel::kDBNetworkInformation;
 constexpr std::int32_t kBulkUnits = 1000;
 constexpr std::int32_t kUnitCapacity = 8;
 
-const Project& ProjectOf(const benchmark::State& state) { return Project::Of(static_cast<int>(state.range(0))); }
+const Project& ProjectOf(const benchmark::State& state) {
+    return Project::Of(static_cast<int>(state.range(0)));
+}
 
 // Marks the run failed (it is left out of the tables) unless `ok`.
 void Expect(benchmark::State& state, bool ok, const char* what) {
@@ -173,8 +175,8 @@ void SqliteCloneCpus(benchmark::State& state) {
     state.counters["work"] = project.shape().cloneCandidates;
 }
 
-using StationQuery = std::uint32_t (GCVarnelShareDBHandler_Abstruct::*)(std::int32_t, std::int32_t*,
-                                                                         _STDBSTATIONINFO**, _STDBUNITINFO**);
+using StationQuery = std::uint32_t (GCVarnelShareDBHandler_Abstruct::*)(std::int32_t, std::int32_t*, _STDBSTATIONINFO**,
+                                                                        _STDBUNITINFO**);
 
 // A station list through the plug-in; the arrays it hands over are released
 // with delete[], as the host does.
@@ -345,8 +347,8 @@ constexpr Case kCases[] = {
      Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations, false>>,
      Guarded<SqliteStations<&ProjectShape::ccLinkMaster, sqlite::CCLinkStations, true>>},
     {cases::kZenringStations,
-     Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation,
-                          &ProjectShape::zenringUnit, sqlite::ZenringStations>>,
+     Guarded<OursStations<&GCVarnelShareDBHandler_Abstruct::GetStationOfZenringInformation, &ProjectShape::zenringUnit,
+                          sqlite::ZenringStations>>,
      Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations, false>>,
      Guarded<SqliteStations<&ProjectShape::zenringUnit, sqlite::ZenringStations, true>>},
     {cases::kSetUnits, Guarded<OursSetUnits>, Guarded<SqliteSetUnits<false>>, Guarded<SqliteSetUnits<true>>},
@@ -358,8 +360,8 @@ constexpr Case kCases[] = {
 
 void RegisterCases() {
     for (const Case& c : kCases) {
-        for (const auto& [side, body] : {std::pair{cases::kOurs, c.ours}, std::pair{cases::kSqlite, c.sqlite},
-                                         std::pair{cases::kKept, c.kept}}) {
+        for (const auto& [side, body] :
+             {std::pair{cases::kOurs, c.ours}, std::pair{cases::kSqlite, c.sqlite}, std::pair{cases::kKept, c.kept}}) {
             if (body == nullptr) continue;
             benchmark::RegisterBenchmark((std::string(side) + "/" + c.name).c_str(), body)
                 ->RangeMultiplier(8)

@@ -8,8 +8,8 @@
 #include <strings.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -137,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.compare(0, translation.sql.size(), translation.sql) != 0) Fail("the kept translation differs", first);
     std::vector<std::size_t> every(translation.table->columns.size());
     for (std::size_t c = 0; c < every.size(); ++c) every[c] = c;
-    if (dao::sql::SelectColumns(translation, every) != translation.sql) Fail("every column by position", translation.sql);
+    if (dao::sql::SelectColumns(translation, every) != translation.sql)
+        Fail("every column by position", translation.sql);
 
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(Database(), translation.sql.c_str(), -1, &st, nullptr) != SQLITE_OK || st == nullptr)

@@ -3,6 +3,10 @@
 #include <VarnelDao/DaoConstants.h>
 #include <VarnelNetDB/VarnelNetDBVersion.h>
 
-extern "C" const char* GetVarnelShareDBVersion() { return VARNELNETDB_VERSION; }
+extern "C" const char* GetVarnelShareDBVersion() {
+    return VARNELNETDB_VERSION;
+}
 
-extern "C" std::int32_t GetVarnelShareDBFormatRevision() { return dao::kFormatRevision; }
+extern "C" std::int32_t GetVarnelShareDBFormatRevision() {
+    return dao::kFormatRevision;
+}

@@ -19,10 +19,14 @@ using namespace varnel;
 // The engine's type code of a field kind.
 constexpr std::int16_t TypeOf(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Boolean: return kFieldTypeBoolean;
-    case FieldKind::Integer: return kFieldTypeInteger;
-    case FieldKind::Long: return kFieldTypeLong;
-    case FieldKind::Text: return kFieldTypeText;
+        case FieldKind::Boolean:
+            return kFieldTypeBoolean;
+        case FieldKind::Integer:
+            return kFieldTypeInteger;
+        case FieldKind::Long:
+            return kFieldTypeLong;
+        case FieldKind::Text:
+            return kFieldTypeText;
     }
     return 0;
 }

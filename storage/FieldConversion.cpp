@@ -36,10 +36,14 @@ constexpr char kEmptyText[] = " ";
 // A numeric value as the engine returned it, whatever its variant type.
 std::int32_t NumberOf(const COleVariant& value) {
     switch (value.vt) {
-    case VT_I2: return value.iVal;
-    case VT_I4: return value.lVal;
-    case VT_BOOL: return value.boolVal;
-    default: return 0;
+        case VT_I2:
+            return value.iVal;
+        case VT_I4:
+            return value.lVal;
+        case VT_BOOL:
+            return value.boolVal;
+        default:
+            return 0;
     }
 }
 
@@ -52,40 +56,46 @@ std::size_t TextWidth(const _STFIELDDATA& field) {
 // field of another type is left as it is.
 void StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData) {
     switch (field.nFieldType) {
-    case kFieldTypeBoolean: {
-        const std::int32_t flag = value != 0 ? 1 : 0;
-        std::memcpy(pData, &flag, sizeof flag);
-        break;
-    }
-    case kFieldTypeInteger: {
-        const auto number = static_cast<std::int16_t>(value);
-        std::memcpy(pData, &number, sizeof number);
-        break;
-    }
-    case kFieldTypeLong: std::memcpy(pData, &value, sizeof value); break;
-    default: break;
+        case kFieldTypeBoolean: {
+            const std::int32_t flag = value != 0 ? 1 : 0;
+            std::memcpy(pData, &flag, sizeof flag);
+            break;
+        }
+        case kFieldTypeInteger: {
+            const auto number = static_cast<std::int16_t>(value);
+            std::memcpy(pData, &number, sizeof number);
+            break;
+        }
+        case kFieldTypeLong:
+            std::memcpy(pData, &value, sizeof value);
+            break;
+        default:
+            break;
     }
 }
 
 void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* pData) {
     switch (field.nFieldType) {
-    case kFieldTypeBoolean:
-    case kFieldTypeInteger:
-    case kFieldTypeLong: StoreNumber(field, NumberOf(value), pData); break;
-    case kFieldTypeText: {
-        const std::size_t width = TextWidth(field);
-        if (width == 0) break;
-        // A stored text longer than the member allows (only in a file this
-        // library did not write) is cut so that the NUL still fits.
-        static const std::string noText;
-        const std::string& text = value.vt == VT_BSTR ? value.strVal : noText;
-        const std::size_t length = std::min(strnlen(text.c_str(), text.size()), width - 1);
-        auto* target = static_cast<char*>(pData);
-        std::memcpy(target, text.data(), length);
-        target[length] = '\0';
-        break;
-    }
-    default: break;
+        case kFieldTypeBoolean:
+        case kFieldTypeInteger:
+        case kFieldTypeLong:
+            StoreNumber(field, NumberOf(value), pData);
+            break;
+        case kFieldTypeText: {
+            const std::size_t width = TextWidth(field);
+            if (width == 0) break;
+            // A stored text longer than the member allows (only in a file this
+            // library did not write) is cut so that the NUL still fits.
+            static const std::string noText;
+            const std::string& text = value.vt == VT_BSTR ? value.strVal : noText;
+            const std::size_t length = std::min(strnlen(text.c_str(), text.size()), width - 1);
+            auto* target = static_cast<char*>(pData);
+            std::memcpy(target, text.data(), length);
+            target[length] = '\0';
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -125,44 +135,44 @@ Status varnel::storage::WriteField(const _STFIELDDATA& field, std::int32_t posit
                                    CDaoRecordset* pRecordset) {
     COleVariant value;
     switch (field.nFieldType) {
-    case kFieldTypeBoolean: {
-        std::int16_t flag = 0;
-        std::memcpy(&flag, pData, sizeof flag);
-        value = COleVariant::Boolean(flag != 0);
-        break;
-    }
-    case kFieldTypeInteger: {
-        std::int16_t number = 0;
-        std::memcpy(&number, pData, sizeof number);
-        value = COleVariant(number);
-        break;
-    }
-    case kFieldTypeLong: {
-        std::int32_t number = 0;
-        std::memcpy(&number, pData, sizeof number);
-        value = COleVariant(number);
-        break;
-    }
-    case kFieldTypeText: {
-        // The member is read for at most its width: a text without its NUL
-        // there is refused before anything is set.
-        const std::size_t width = TextWidth(field);
-        auto* text = static_cast<char*>(pData);
-        const void* end = std::memchr(text, '\0', width);
-        if (end == nullptr) return Status::Engine(dao::jet::kFieldTooSmall);
-        auto length = static_cast<std::size_t>(static_cast<const char*>(end) - text);
-        // An empty text is stored as " ", and the caller's member holds " "
-        // afterwards, so that what it holds is what was stored.
-        if (length == 0) {
-            if (width < sizeof kEmptyText) return Status::Engine(dao::jet::kFieldTooSmall);
-            std::memcpy(text, kEmptyText, sizeof kEmptyText);
-            length = sizeof kEmptyText - 1;
+        case kFieldTypeBoolean: {
+            std::int16_t flag = 0;
+            std::memcpy(&flag, pData, sizeof flag);
+            value = COleVariant::Boolean(flag != 0);
+            break;
         }
-        value = COleVariant(text, length);
-        break;
-    }
-    default:
-        return Status::Ok();
+        case kFieldTypeInteger: {
+            std::int16_t number = 0;
+            std::memcpy(&number, pData, sizeof number);
+            value = COleVariant(number);
+            break;
+        }
+        case kFieldTypeLong: {
+            std::int32_t number = 0;
+            std::memcpy(&number, pData, sizeof number);
+            value = COleVariant(number);
+            break;
+        }
+        case kFieldTypeText: {
+            // The member is read for at most its width: a text without its NUL
+            // there is refused before anything is set.
+            const std::size_t width = TextWidth(field);
+            auto* text = static_cast<char*>(pData);
+            const void* end = std::memchr(text, '\0', width);
+            if (end == nullptr) return Status::Engine(dao::jet::kFieldTooSmall);
+            auto length = static_cast<std::size_t>(static_cast<const char*>(end) - text);
+            // An empty text is stored as " ", and the caller's member holds " "
+            // afterwards, so that what it holds is what was stored.
+            if (length == 0) {
+                if (width < sizeof kEmptyText) return Status::Engine(dao::jet::kFieldTooSmall);
+                std::memcpy(text, kEmptyText, sizeof kEmptyText);
+                length = sizeof kEmptyText - 1;
+            }
+            value = COleVariant(text, length);
+            break;
+        }
+        default:
+            return Status::Ok();
     }
     return Attempt([&] { pRecordset->SetFieldValue(position, value); });
 }
@@ -175,30 +185,31 @@ Status Session::SetDefaultData(std::uint16_t nTableKind, CDaoRecordset* pRecords
 
         Status status;
         switch (field.nFieldType) {
-        case kFieldTypeBoolean: {
-            std::int32_t flag = field.bDefaultBoolean;
-            status = SetDataToField(nTableKind, field.eFieldID, &flag, pRecordset);
-            break;
-        }
-        case kFieldTypeInteger: {
-            std::int16_t number = field.nDefaultInteger;
-            status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
-            break;
-        }
-        case kFieldTypeLong: {
-            std::int32_t number = field.lDefaultLong;
-            status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
-            break;
-        }
-        case kFieldTypeText: {
-            // A member of the field's full width, so the catalogue's default
-            // text is never changed by the empty-text rule.
-            std::vector<char> text(std::max(TextWidth(field), kDefaultTextSize) + 1, '\0');
-            std::memcpy(text.data(), field.szDefaultText, strnlen(field.szDefaultText, kDefaultTextSize - 1));
-            status = SetDataToField(nTableKind, field.eFieldID, text.data(), pRecordset);
-            break;
-        }
-        default: break;
+            case kFieldTypeBoolean: {
+                std::int32_t flag = field.bDefaultBoolean;
+                status = SetDataToField(nTableKind, field.eFieldID, &flag, pRecordset);
+                break;
+            }
+            case kFieldTypeInteger: {
+                std::int16_t number = field.nDefaultInteger;
+                status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
+                break;
+            }
+            case kFieldTypeLong: {
+                std::int32_t number = field.lDefaultLong;
+                status = SetDataToField(nTableKind, field.eFieldID, &number, pRecordset);
+                break;
+            }
+            case kFieldTypeText: {
+                // A member of the field's full width, so the catalogue's default
+                // text is never changed by the empty-text rule.
+                std::vector<char> text(std::max(TextWidth(field), kDefaultTextSize) + 1, '\0');
+                std::memcpy(text.data(), field.szDefaultText, strnlen(field.szDefaultText, kDefaultTextSize - 1));
+                status = SetDataToField(nTableKind, field.eFieldID, text.data(), pRecordset);
+                break;
+            }
+            default:
+                break;
         }
         if (!status.ok()) return status;
     }

@@ -15,8 +15,8 @@ namespace varnel::storage {
 namespace {
 
 unsigned char* ElementOf(const RecordLayout& layout, void* array, std::int32_t index) {
-    return static_cast<unsigned char*>(array) + static_cast<std::ptrdiff_t>(index) *
-                                                    static_cast<std::ptrdiff_t>(layout.size);
+    return static_cast<unsigned char*>(array) +
+           static_cast<std::ptrdiff_t>(index) * static_cast<std::ptrdiff_t>(layout.size);
 }
 
 // A member of a record bound to its field: the field's description and

@@ -49,11 +49,11 @@ inline std::string FixtureFile(const std::string& folder, const std::string& fil
 }  // namespace jettest
 
 // Skips the test, saying why, when the fixture folder is missing.
-#define JET_REQUIRE_FIXTURES(folder)                                                                \
-    do {                                                                                            \
-        if (jettest::FixtureFolder(folder).empty()) {                                               \
-            GTEST_SKIP() << "Jet fixtures not found: set VARNEL_FIXTURES_DIR (CMake) or "           \
-                            "VARNEL_JET_FIXTURES to the folder holding " folder "/ (looked in "     \
-                         << jettest::FixturesRoot() << ")";                                         \
-        }                                                                                           \
+#define JET_REQUIRE_FIXTURES(folder)                                                            \
+    do {                                                                                        \
+        if (jettest::FixtureFolder(folder).empty()) {                                           \
+            GTEST_SKIP() << "Jet fixtures not found: set VARNEL_FIXTURES_DIR (CMake) or "       \
+                            "VARNEL_JET_FIXTURES to the folder holding " folder "/ (looked in " \
+                         << jettest::FixturesRoot() << ")";                                     \
+        }                                                                                       \
     } while (false)

@@ -41,7 +41,7 @@ constexpr ExistenceRule kCCLinkExistence{FIELD_UNIT_NUMBER, IsListedCCLinkUnit, 
 // no unit; a failed read takes the array back (pointer null). On exhausted
 // memory the count is left unwritten and no array is handed over.
 Status varnel::GetCCLinkExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
-                                                              _STDBUNITINFO** ppstUnitInfo) {
+                                       _STDBUNITINFO** ppstUnitInfo) {
     const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
                       [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
     const HeldDatabase held(
@@ -88,8 +88,7 @@ Status varnel::GetCCLinkTotalStationCount(Session& session, std::int32_t lUnitID
 // failing query in the station walk takes both arrays back (pointers null)
 // and returns 1.
 Status varnel::GetStationOfCCLinkInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
-                                                                    _STDBSTATIONINFO** ppstStationInfo,
-                                                                    _STDBUNITINFO** ppstUnitInfo) {
+                                             _STDBSTATIONINFO** ppstStationInfo, _STDBUNITINFO** ppstUnitInfo) {
     const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
                       [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
     const HeldDatabase held(

@@ -88,8 +88,7 @@ Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t
                     continue;
                 }
                 Units theirs;
-                if (const Status status = unitsOfSameLength(candidate.lCpuID, own, theirs); !status.ok())
-                    return status;
+                if (const Status status = unitsOfSameLength(candidate.lCpuID, own, theirs); !status.ok()) return status;
                 if (UnitListsMatch(own, theirs, SameOwnUnitFields)) add(candidate.lCpuID);
             }
             return Status::Ok();
@@ -100,8 +99,7 @@ Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t
         if (const Status status = reads.UnitWithID(self.lRelayUnitID, relayUnit, exists); !status.ok() || !exists)
             return status;
         Units relayUnits;
-        if (const Status status = unitListOf(relayUnit.lCpuID, relayUnits).status;
-            !status.ok() || relayUnits.empty())
+        if (const Status status = unitListOf(relayUnit.lCpuID, relayUnits).status; !status.ok() || relayUnits.empty())
             return status;
 
         for (const _STDBSTATIONINFO& candidate : candidates) {
@@ -111,8 +109,7 @@ Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t
             }
             // A candidate without a relay unit has nothing to compare: no clone.
             _STDBUNITINFO theirRelayUnit{};
-            if (const Status status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists);
-                !status.ok())
+            if (const Status status = reads.UnitWithID(candidate.lRelayUnitID, theirRelayUnit, exists); !status.ok())
                 return status;
             if (!exists) continue;
             Units theirs;

@@ -31,7 +31,7 @@ struct ExistenceRule {
 // hands nothing over.
 template <typename Reads>
 Status CheckExistence(const Reads& reads, std::int32_t cpu, const ExistenceRule& rule, std::int32_t* count,
-                             _STDBUNITINFO** array) {
+                      _STDBUNITINFO** array) {
     Rows<_STDBUNITINFO> units;
     const ReadOutcome outcome = reads.UnitsOfCpu(cpu, rule.sortField, units);
     if (!outcome.counted || *outcome.counted == 0) {

@@ -84,8 +84,7 @@ public:
     // Whether a CPU has at least one "Cnct" row: what makes it reachable.
     Status HasConnection(std::int32_t cpu, bool& connected) const {
         std::int32_t count = 0;
-        const Status status =
-            CountRows(Selection(kTableCnct, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), count);
+        const Status status = CountRows(Selection(kTableCnct, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), count);
         connected = count > 0;
         return status;
     }

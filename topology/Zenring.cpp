@@ -46,7 +46,7 @@ constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringU
 // finds no row; the count is then what the read left in it. On exhausted
 // memory the count is left unwritten and no array is handed over.
 Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
-                                                               _STDBUNITINFO** ppstUnitInfo) {
+                                        _STDBUNITINFO** ppstUnitInfo) {
     const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
                       [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
     const HeldDatabase held(
@@ -91,8 +91,7 @@ Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitI
 // Every failure sets the count to 0; a failure after the arrays were handed
 // over takes both back (pointers null).
 Status varnel::GetStationOfZenringInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
-                                                                     _STDBSTATIONINFO** ppstStationInfo,
-                                                                     _STDBUNITINFO** ppstUnitInfo) {
+                                              _STDBSTATIONINFO** ppstStationInfo, _STDBUNITINFO** ppstUnitInfo) {
     *plCount = 0;
     const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
                       [&session](auto... a) { return GetShareDBDataSQL(session, a...); });

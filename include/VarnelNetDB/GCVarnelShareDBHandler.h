@@ -43,8 +43,8 @@ public:
     virtual std::uint32_t Terminate() = 0;
     virtual std::uint32_t OpenShareDataBase(std::uint16_t nDBKind, std::uint16_t nMode) = 0;
     virtual std::uint32_t CloseShareDataBase() = 0;
-    virtual std::uint32_t GetShareDBData(std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID,
-                                         void* pData, std::int32_t* plCount) = 0;
+    virtual std::uint32_t GetShareDBData(std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID, void* pData,
+                                         std::int32_t* plCount) = 0;
     virtual std::uint32_t SetShareDBData(std::uint16_t nTableKind, void* pData, std::int32_t lCount) = 0;
     virtual std::uint32_t GetAllID(std::uint16_t nIDKind, std::int32_t* plID, std::int32_t* plCount) = 0;
     virtual std::uint32_t ChangeHostStation(std::int32_t lCpuID) = 0;

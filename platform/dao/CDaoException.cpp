@@ -4,8 +4,7 @@
 
 #include "VarnelDao/JetError.h"
 
-CDaoException::CDaoException(std::int32_t code)
-    : CDaoException(code, dao::JetErrorMessage(code)) {}
+CDaoException::CDaoException(std::int32_t code) : CDaoException(code, dao::JetErrorMessage(code)) {}
 
 CDaoException::CDaoException(std::int32_t code, std::string description) : m_pErrorInfo(&m_errorInfo) {
     m_errorInfo.m_lErrorCode = code != 0 ? code : dao::jet::kDiskOrNetworkError;
@@ -24,4 +23,6 @@ CDaoException& CDaoException::operator=(const CDaoException& other) {
     return *this;
 }
 
-const char* CDaoException::what() const noexcept { return m_errorInfo.m_strDescription.c_str(); }
+const char* CDaoException::what() const noexcept {
+    return m_errorInfo.m_strDescription.c_str();
+}

@@ -32,7 +32,9 @@ void CDaoRecordset::Close() {
     }
 }
 
-bool CDaoRecordset::IsOpen() const { return m_impl && m_impl->IsOpen(); }
+bool CDaoRecordset::IsOpen() const {
+    return m_impl && m_impl->IsOpen();
+}
 
 namespace {
 
@@ -43,18 +45,42 @@ dao::RecordsetImpl& Require(const std::unique_ptr<dao::RecordsetImpl>& impl) {
 
 }  // namespace
 
-void CDaoRecordset::Requery() { Require(m_impl).Requery(); }
-bool CDaoRecordset::IsEOF() const { return Require(m_impl).IsEOF(); }
-bool CDaoRecordset::IsBOF() const { return Require(m_impl).IsBOF(); }
-void CDaoRecordset::MoveFirst() { Require(m_impl).MoveFirst(); }
-void CDaoRecordset::MoveNext() { Require(m_impl).MoveNext(); }
-void CDaoRecordset::AddNew() { Require(m_impl).AddNew(); }
-void CDaoRecordset::Edit() { Require(m_impl).Edit(); }
-void CDaoRecordset::Update() { Require(m_impl).Update(); }
-void CDaoRecordset::Delete() { Require(m_impl).Delete(); }
-void CDaoRecordset::CancelUpdate() { Require(m_impl).CancelUpdate(); }
-std::int16_t CDaoRecordset::GetFieldCount() const { return Require(m_impl).FieldCount(); }
-COleVariant CDaoRecordset::GetFieldValue(int nIndex) const { return Require(m_impl).GetFieldValue(nIndex); }
+void CDaoRecordset::Requery() {
+    Require(m_impl).Requery();
+}
+bool CDaoRecordset::IsEOF() const {
+    return Require(m_impl).IsEOF();
+}
+bool CDaoRecordset::IsBOF() const {
+    return Require(m_impl).IsBOF();
+}
+void CDaoRecordset::MoveFirst() {
+    Require(m_impl).MoveFirst();
+}
+void CDaoRecordset::MoveNext() {
+    Require(m_impl).MoveNext();
+}
+void CDaoRecordset::AddNew() {
+    Require(m_impl).AddNew();
+}
+void CDaoRecordset::Edit() {
+    Require(m_impl).Edit();
+}
+void CDaoRecordset::Update() {
+    Require(m_impl).Update();
+}
+void CDaoRecordset::Delete() {
+    Require(m_impl).Delete();
+}
+void CDaoRecordset::CancelUpdate() {
+    Require(m_impl).CancelUpdate();
+}
+std::int16_t CDaoRecordset::GetFieldCount() const {
+    return Require(m_impl).FieldCount();
+}
+COleVariant CDaoRecordset::GetFieldValue(int nIndex) const {
+    return Require(m_impl).GetFieldValue(nIndex);
+}
 bool CDaoRecordset::GetFieldNumber(int nIndex, std::int32_t& lValue) const {
     return m_impl && m_impl->NumberAt(nIndex, lValue);
 }
@@ -75,7 +101,9 @@ bool SameName(std::string_view utf8, const char* cp1252) {
 
 }  // namespace
 
-bool CDaoRecordset::ReadsTable(const char* lpszName) const { return SameName(Require(m_impl).Table().name, lpszName); }
+bool CDaoRecordset::ReadsTable(const char* lpszName) const {
+    return SameName(Require(m_impl).Table().name, lpszName);
+}
 
 bool CDaoRecordset::IsFieldNamed(int nIndex, const char* lpszName) const {
     const auto& columns = Require(m_impl).Table().columns;
@@ -87,4 +115,6 @@ bool CDaoRecordset::IsTableMarked() const {
     return m_pDatabase->connection()->TableMarked(&Require(m_impl).Table());
 }
 
-void CDaoRecordset::MarkTable() { m_pDatabase->connection()->MarkTable(&Require(m_impl).Table()); }
+void CDaoRecordset::MarkTable() {
+    m_pDatabase->connection()->MarkTable(&Require(m_impl).Table());
+}

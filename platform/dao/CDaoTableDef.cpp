@@ -22,26 +22,31 @@ void CDaoTableDef::Create(const char* lpszName, std::int32_t lAttributes) {
     m_bCreated = true;
 }
 
-void CDaoTableDef::CreateField(const char* lpszName, std::int16_t nType, std::int32_t lSize,
-                               std::int32_t lAttributes) {
+void CDaoTableDef::CreateField(const char* lpszName, std::int16_t nType, std::int32_t lSize, std::int32_t lAttributes) {
     if (!m_bCreated) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lAttributes != 0) dao::ThrowJetError(dao::jet::kInvalidArgument);
     const std::string name = lpszName != nullptr ? lpszName : "";
     if (!dao::schema::IsValidName(name)) dao::ThrowJetError(dao::jet::kInvalidName, name);
     std::int32_t size = 0;
     switch (nType) {
-    case dao::kTypeBoolean: size = dao::kSizeBoolean; break;
-    case dao::kTypeInteger: size = dao::kSizeInteger; break;
-    case dao::kTypeLong: size = dao::kSizeLong; break;
-    case dao::kTypeText:
-        if (lSize < 1 || lSize > dao::kMaxTextSize) dao::ThrowJetError(dao::jet::kInvalidArgument);
-        size = lSize;
-        break;
-    default: dao::ThrowJetError(dao::jet::kTypeMismatch);
+        case dao::kTypeBoolean:
+            size = dao::kSizeBoolean;
+            break;
+        case dao::kTypeInteger:
+            size = dao::kSizeInteger;
+            break;
+        case dao::kTypeLong:
+            size = dao::kSizeLong;
+            break;
+        case dao::kTypeText:
+            if (lSize < 1 || lSize > dao::kMaxTextSize) dao::ThrowJetError(dao::jet::kInvalidArgument);
+            size = lSize;
+            break;
+        default:
+            dao::ThrowJetError(dao::jet::kTypeMismatch);
     }
-    const bool taken = std::any_of(m_columns.begin(), m_columns.end(), [&name](const Column& c) {
-        return strcasecmp(c.name.c_str(), name.c_str()) == 0;
-    });
+    const bool taken = std::any_of(m_columns.begin(), m_columns.end(),
+                                   [&name](const Column& c) { return strcasecmp(c.name.c_str(), name.c_str()) == 0; });
     if (taken) dao::ThrowJetError(dao::jet::kFieldExists, name);
     m_columns.push_back(Column{name, nType, size});
 }

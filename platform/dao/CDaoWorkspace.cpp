@@ -13,9 +13,9 @@
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
 #include "FileOps.h"
+#include "ForeignJournal.h"
 #include "SameContent.h"
 #include "Settings.h"
-#include "ForeignJournal.h"
 #include "Statement.h"
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
@@ -25,7 +25,9 @@
 
 namespace {
 
-std::string Text(const char* s) { return s != nullptr ? s : ""; }
+std::string Text(const char* s) {
+    return s != nullptr ? s : "";
+}
 
 // Options of compaction: one version flag or none (keep the source's).
 std::int32_t TargetVersion(int options, std::int32_t sourceVersion) {
@@ -43,7 +45,9 @@ std::unique_ptr<dao::Connection> OpenCopySource(const std::string& source) {
 }
 
 // True when the options ask for a Jet 3.0 file.
-bool AsksForJet3(int options) { return (options & dao::kVersionMask) == dao::kVersion30; }
+bool AsksForJet3(int options) {
+    return (options & dao::kVersionMask) == dao::kVersion30;
+}
 
 // Writes a compacted copy of `source` into the empty file `target`, with the
 // locale and version given, and makes it durable. Version 3.0 asked for
@@ -100,7 +104,9 @@ void CDaoWorkspace::Open(const char* lpszName) {
     m_bOpen = true;
 }
 
-void CDaoWorkspace::Close() { m_bOpen = false; }
+void CDaoWorkspace::Close() {
+    m_bOpen = false;
+}
 
 void CDaoWorkspace::CompactDatabase(const char* source, const char* destination, const char* locale, int options) {
     const std::string from = Text(source);
@@ -199,7 +205,9 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     }
 }
 
-int CDaoWorkspace::CopyOptions() { return dao::CopyFormatFromEnvironment(); }
+int CDaoWorkspace::CopyOptions() {
+    return dao::CopyFormatFromEnvironment();
+}
 
 void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale) {
     const std::string file = Text(path);

@@ -16,8 +16,8 @@ COleVariant::COleVariant(std::int16_t nSrc, std::uint16_t vtSrc) {
     }
 }
 
-COleVariant::COleVariant(std::int32_t lSrc) : vt(VT_I4), iVal(static_cast<std::int16_t>(lSrc)), lVal(lSrc),
-                                              boolVal(static_cast<std::int16_t>(lSrc)) {}
+COleVariant::COleVariant(std::int32_t lSrc)
+    : vt(VT_I4), iVal(static_cast<std::int16_t>(lSrc)), lVal(lSrc), boolVal(static_cast<std::int16_t>(lSrc)) {}
 
 COleVariant::COleVariant(const char* lpszSrc) : vt(VT_BSTR), strVal(lpszSrc != nullptr ? lpszSrc : "") {}
 

@@ -77,27 +77,26 @@ std::string CreateTableSql(const sql::TableInfo& table) {
         first = false;
         out += q;
         switch (c.jetType) {
-        case kTypeBoolean:
-            out += " BIT CHECK (" + q + " IN (0, 1))";
-            break;
-        case kTypeInteger:
-            out += " SHORT CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
-                   " BETWEEN -32768 AND 32767)";
-            break;
-        case kTypeLong:
-            out += " LONG CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
-                   " BETWEEN -2147483648 AND 2147483647)";
-            break;
-        case kTypeText: {
-            const std::string size = std::to_string(c.size);
-            out += " TEXT(" + size + ") COLLATE NOCASE CHECK (length(" + q + ") <= " + size + ")";
-            break;
-        }
-        default:
-            // Types met only in Jet files: text that keeps its Jet type code.
-            out += std::string(" ") + kCarriedAsText + std::to_string(c.jetType) + ") COLLATE NOCASE CHECK (typeof(" +
-                   q + ") IN ('text', 'null'))";
-            break;
+            case kTypeBoolean:
+                out += " BIT CHECK (" + q + " IN (0, 1))";
+                break;
+            case kTypeInteger:
+                out += " SHORT CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q + " BETWEEN -32768 AND 32767)";
+                break;
+            case kTypeLong:
+                out += " LONG CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
+                       " BETWEEN -2147483648 AND 2147483647)";
+                break;
+            case kTypeText: {
+                const std::string size = std::to_string(c.size);
+                out += " TEXT(" + size + ") COLLATE NOCASE CHECK (length(" + q + ") <= " + size + ")";
+                break;
+            }
+            default:
+                // Types met only in Jet files: text that keeps its Jet type code.
+                out += std::string(" ") + kCarriedAsText + std::to_string(c.jetType) +
+                       ") COLLATE NOCASE CHECK (typeof(" + q + ") IN ('text', 'null'))";
+                break;
         }
     }
     out += "\n)";

@@ -1,8 +1,8 @@
 #include "Connection.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +34,9 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-std::string PropertiesTable() { return schema::QuoteName(kPropertiesTable); }
+std::string PropertiesTable() {
+    return schema::QuoteName(kPropertiesTable);
+}
 
 // A symbolic link at `path` that leads out of its folder is not written
 // through (3044), just as creation refuses any name that is taken: a write
@@ -54,10 +56,15 @@ void RequireWritableInPlace(const std::string& path) {
 }  // namespace
 
 Connection::Connection(Token, std::string path, sqlite3* db, bool readOnly)
-    : m_path(std::move(path)), m_db(db), m_readOnly(readOnly), m_owner(ProcessId()),
+    : m_path(std::move(path)),
+      m_db(db),
+      m_readOnly(readOnly),
+      m_owner(ProcessId()),
       m_settings(Settings::FromEnvironment()) {}
 
-Connection::~Connection() { CloseRecordsets(); }
+Connection::~Connection() {
+    CloseRecordsets();
+}
 
 std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool readOnly, bool strict) {
     sqlite3* db = nullptr;
@@ -91,7 +98,9 @@ std::unique_ptr<Connection> Connection::OpenExisting(const std::string& path, bo
     return Open(path, readOnly ? Access::Read : Access::Write);
 }
 
-std::unique_ptr<Connection> Connection::OpenSource(const std::string& path) { return Open(path, Access::Copy); }
+std::unique_ptr<Connection> Connection::OpenSource(const std::string& path) {
+    return Open(path, Access::Copy);
+}
 
 std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& path) {
     return Open(path, Access::Inspect);
@@ -419,7 +428,9 @@ bool Connection::TableMarked(const sql::TableInfo* table) const noexcept {
     return m_markedTables.count(table) != 0;
 }
 
-void Connection::MarkTable(const sql::TableInfo* table) { m_markedTables.insert(table); }
+void Connection::MarkTable(const sql::TableInfo* table) {
+    m_markedTables.insert(table);
+}
 
 bool Connection::NameTaken(std::string_view utf8Name) {
     Statement& st = Cached("SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
@@ -529,9 +540,13 @@ const Connection::LastRun* Connection::FindLastRun(std::string_view jetSql, cons
     return nullptr;
 }
 
-void Connection::KeepLastRun(LastRun run) { m_lastRun = std::move(run); }
+void Connection::KeepLastRun(LastRun run) {
+    m_lastRun = std::move(run);
+}
 
-void Connection::ForgetLastRun() noexcept { m_lastRun.reset(); }
+void Connection::ForgetLastRun() noexcept {
+    m_lastRun.reset();
+}
 
 void Connection::BeforeChange(const RecordsetImpl* changer) {
     // The transaction's first change: it names the database in the journal
@@ -545,7 +560,9 @@ void Connection::BeforeChange(const RecordsetImpl* changer) {
     }
 }
 
-void Connection::Attach(RecordsetImpl* recordset) { m_recordsets.push_back(recordset); }
+void Connection::Attach(RecordsetImpl* recordset) {
+    m_recordsets.push_back(recordset);
+}
 
 void Connection::Detach(RecordsetImpl* recordset) noexcept {
     std::erase(m_recordsets, recordset);

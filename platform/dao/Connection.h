@@ -286,8 +286,8 @@ private:
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
-    std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;  // by lower-case name
-    sql::TranslationCache m_translations;  // refer to m_tables: cleared with them
+    std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;   // by lower-case name
+    sql::TranslationCache m_translations;                              // refer to m_tables: cleared with them
     std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them
     std::unordered_set<const sql::TableInfo*> m_markedTables;          // of m_tables
     std::string m_locale;
@@ -304,7 +304,7 @@ private:
     std::optional<ReadTransaction> m_snapshotRead;
     int m_snapshotClaims = 0;
     std::int64_t m_snapshotDataVersion = -1;  // data_version within the snapshot, once read
-    RowsStamp m_verifiedStamp;  // the file as VerifyOurs last found it
+    RowsStamp m_verifiedStamp;                // the file as VerifyOurs last found it
     std::optional<LastRun> m_lastRun;
     std::optional<KeptFile> m_keptFile;
     std::vector<RecordsetImpl*> m_recordsets;

@@ -72,7 +72,7 @@ bool StillAtItsPath(sqlite3* db) noexcept {
 struct Entry {
     std::string key;  // canonical path of the file
     bool readOnly;
-    Stamp stamp;      // taken when the connection was kept
+    Stamp stamp;  // taken when the connection was kept
     std::unique_ptr<Connection> connection;
 };
 
@@ -84,8 +84,12 @@ std::atomic<std::uint64_t> g_freshOpens{0};
 std::mutex* g_mutex = nullptr;
 bool g_poolGone = false;  // guarded by the lock
 
-void LockForFork() { g_mutex->lock(); }
-void UnlockAfterFork() { g_mutex->unlock(); }
+void LockForFork() {
+    g_mutex->lock();
+}
+void UnlockAfterFork() {
+    g_mutex->unlock();
+}
 
 std::mutex& Mutex() {
     static std::mutex* const mutex = [] {
@@ -285,9 +289,13 @@ void Clear() noexcept {
     WithPool([&](std::vector<Entry>& entries) { closing.swap(entries); });
 }
 
-void NoteFreshOpen() noexcept { g_freshOpens.fetch_add(1, std::memory_order_relaxed); }
+void NoteFreshOpen() noexcept {
+    g_freshOpens.fetch_add(1, std::memory_order_relaxed);
+}
 
-std::uint64_t FreshOpens() noexcept { return g_freshOpens.load(std::memory_order_relaxed); }
+std::uint64_t FreshOpens() noexcept {
+    return g_freshOpens.load(std::memory_order_relaxed);
+}
 
 std::size_t IdleCount() noexcept {
     std::size_t count = 0;

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "ErrorMap.h"
-#include "VfsFile.h"
 #include "VarnelDao/JetError.h"
+#include "VfsFile.h"
 
 namespace dao::files {
 namespace {

@@ -17,22 +17,24 @@ constexpr long long kGpfsMagic = 0x47504653;
 
 bool IsNetworkFileSystemType(long long type) noexcept {
     switch (type) {
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case AFS_SUPER_MAGIC:
-    case AFS_FS_MAGIC:
-    case CEPH_SUPER_MAGIC:
-    case V9FS_MAGIC:
-    case CODA_SUPER_MAGIC:
-    case NCP_SUPER_MAGIC:
-    case OCFS2_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC:
-    case kGfs2Magic:
-    case kLustreMagic:
-    case kGpfsMagic: return true;
-    default: return false;
+        case NFS_SUPER_MAGIC:
+        case SMB_SUPER_MAGIC:
+        case CIFS_SUPER_MAGIC:
+        case SMB2_SUPER_MAGIC:
+        case AFS_SUPER_MAGIC:
+        case AFS_FS_MAGIC:
+        case CEPH_SUPER_MAGIC:
+        case V9FS_MAGIC:
+        case CODA_SUPER_MAGIC:
+        case NCP_SUPER_MAGIC:
+        case OCFS2_SUPER_MAGIC:
+        case FUSE_SUPER_MAGIC:
+        case kGfs2Magic:
+        case kLustreMagic:
+        case kGpfsMagic:
+            return true;
+        default:
+            return false;
     }
 }
 

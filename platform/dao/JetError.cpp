@@ -43,8 +43,9 @@ constexpr Message kMessages[] = {
     {jet::kTableNotFound,
      "The database engine cannot find the input table or query '|'. Make sure it exists and that "
      "its name is spelled correctly."},
-    {jet::kInvalidName, "'|' is not a valid name. Make sure that it does not include invalid characters "
-                        "or punctuation and that it is not too long."},
+    {jet::kInvalidName,
+     "'|' is not a valid name. Make sure that it does not include invalid characters "
+     "or punctuation and that it is not too long."},
     {jet::kSyntaxErrorInFrom, "Syntax error in FROM clause."},
     {jet::kSyntaxErrorInOrderBy, "Syntax error in ORDER BY clause."},
     {jet::kSyntaxErrorInWhere, "Syntax error in WHERE clause."},
@@ -70,8 +71,10 @@ constexpr const char* kUnknownMessage = "Reserved error; there is no message for
 std::string Fill(const char* text, const std::string& detail) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '|') out += detail;
-        else out += *p;
+        if (*p == '|')
+            out += detail;
+        else
+            out += *p;
     }
     return out;
 }
@@ -85,7 +88,9 @@ const char* JetErrorMessage(std::int32_t code) noexcept {
     return kUnknownMessage;
 }
 
-void ThrowJetError(std::int32_t code) { ThrowJetError(code, std::string()); }
+void ThrowJetError(std::int32_t code) {
+    ThrowJetError(code, std::string());
+}
 
 void ThrowJetError(std::int32_t code, const std::string& detail) {
     if (code == 0) code = jet::kDiskOrNetworkError;
@@ -94,46 +99,67 @@ void ThrowJetError(std::int32_t code, const std::string& detail) {
 
 std::int32_t JetCodeForSqlite(int rc) noexcept {
     switch (rc) {
-    // A crashed writer's journal (or log) that a process which may not write
-    // the file cannot roll back: the file cannot be read as it stands.
-    case SQLITE_READONLY_ROLLBACK:
-    case SQLITE_READONLY_RECOVERY:
-    case SQLITE_READONLY_CANTINIT: return jet::kCannotOpen;
-    default: break;
+        // A crashed writer's journal (or log) that a process which may not write
+        // the file cannot roll back: the file cannot be read as it stands.
+        case SQLITE_READONLY_ROLLBACK:
+        case SQLITE_READONLY_RECOVERY:
+        case SQLITE_READONLY_CANTINIT:
+            return jet::kCannotOpen;
+        default:
+            break;
     }
     switch (rc & 0xff) {
-    case SQLITE_BUSY: return jet::kTableLocked;
-    case SQLITE_LOCKED: return jet::kLockedByOther;
-    case SQLITE_READONLY: return jet::kReadOnly;
-    case SQLITE_FULL: return jet::kDiskFull;
-    case SQLITE_CORRUPT: return jet::kCorrupt;
-    case SQLITE_NOTADB: return jet::kUnrecognizedFormat;
-    case SQLITE_CANTOPEN: return jet::kDiskOrNetworkError;
-    case SQLITE_CONSTRAINT: return jet::kNumericOverflow;  // the file's domain checks
-    case SQLITE_MISMATCH: return jet::kTypeMismatch;
-    case SQLITE_TOOBIG: return jet::kFieldTooSmall;
-    case SQLITE_RANGE: return jet::kItemNotFound;
-    case SQLITE_PERM: return jet::kCannotOpen;
-    case SQLITE_IOERR:
-    case SQLITE_PROTOCOL:
-    case SQLITE_AUTH:
-    default: return jet::kDiskOrNetworkError;
+        case SQLITE_BUSY:
+            return jet::kTableLocked;
+        case SQLITE_LOCKED:
+            return jet::kLockedByOther;
+        case SQLITE_READONLY:
+            return jet::kReadOnly;
+        case SQLITE_FULL:
+            return jet::kDiskFull;
+        case SQLITE_CORRUPT:
+            return jet::kCorrupt;
+        case SQLITE_NOTADB:
+            return jet::kUnrecognizedFormat;
+        case SQLITE_CANTOPEN:
+            return jet::kDiskOrNetworkError;
+        case SQLITE_CONSTRAINT:
+            return jet::kNumericOverflow;  // the file's domain checks
+        case SQLITE_MISMATCH:
+            return jet::kTypeMismatch;
+        case SQLITE_TOOBIG:
+            return jet::kFieldTooSmall;
+        case SQLITE_RANGE:
+            return jet::kItemNotFound;
+        case SQLITE_PERM:
+            return jet::kCannotOpen;
+        case SQLITE_IOERR:
+        case SQLITE_PROTOCOL:
+        case SQLITE_AUTH:
+        default:
+            return jet::kDiskOrNetworkError;
     }
 }
 
 std::int32_t JetCodeForErrno(int error) noexcept {
     switch (error) {
-    case ENOENT: return jet::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EISDIR: return jet::kInvalidPath;
-    case EEXIST: return jet::kDatabaseExists;
-    case EACCES:
-    case EPERM:
-    case EROFS: return jet::kReadOnly;
-    case ENOSPC:
-    case EDQUOT: return jet::kDiskFull;
-    default: return jet::kDiskOrNetworkError;
+        case ENOENT:
+            return jet::kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EISDIR:
+            return jet::kInvalidPath;
+        case EEXIST:
+            return jet::kDatabaseExists;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return jet::kReadOnly;
+        case ENOSPC:
+        case EDQUOT:
+            return jet::kDiskFull;
+        default:
+            return jet::kDiskOrNetworkError;
     }
 }
 
@@ -145,7 +171,9 @@ std::int32_t JetCodeForSqlite(int rc, int systemError) noexcept {
     return JetCodeForSqlite(rc);
 }
 
-bool IsPermissionErrno(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
+bool IsPermissionErrno(int error) noexcept {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
 void ThrowSqlite(int rc, const std::string& detail) {
     if ((rc & 0xff) == SQLITE_NOMEM) throw std::bad_alloc();

@@ -10,7 +10,9 @@ namespace {
 
 std::atomic<pid_t> g_pid{0};
 
-void Renew() noexcept { g_pid.store(::getpid(), std::memory_order_relaxed); }
+void Renew() noexcept {
+    g_pid.store(::getpid(), std::memory_order_relaxed);
+}
 
 }  // namespace
 

@@ -21,9 +21,15 @@ void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters
     int index = 1;
     for (const sql::Parameter& p : parameters) {
         switch (p.kind) {
-        case sql::Parameter::Kind::Null: st.BindNull(index); break;
-        case sql::Parameter::Kind::Integer: st.BindInteger(index, p.integer); break;
-        case sql::Parameter::Kind::Text: st.BindText(index, codepage::Cp1252ToUtf8(p.text)); break;
+            case sql::Parameter::Kind::Null:
+                st.BindNull(index);
+                break;
+            case sql::Parameter::Kind::Integer:
+                st.BindInteger(index, p.integer);
+                break;
+            case sql::Parameter::Kind::Text:
+                st.BindText(index, codepage::Cp1252ToUtf8(p.text));
+                break;
         }
         ++index;
     }
@@ -67,7 +73,9 @@ RecordsetImpl::RecordsetImpl(Connection& connection, int openType, const char* j
     connection.Attach(this);
 }
 
-RecordsetImpl::~RecordsetImpl() { CloseQuietly(); }
+RecordsetImpl::~RecordsetImpl() {
+    CloseQuietly();
+}
 
 void RecordsetImpl::Close() {
     if (m_connection == nullptr) return;
@@ -115,9 +123,15 @@ std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::string& sql, std::size
             // answers the rest.
             sqlite3_value* value = sqlite3_column_value(st.get(), i);
             switch (sqlite3_value_type(value)) {
-            case SQLITE_NULL: rows->AddNull(); break;
-            case SQLITE_INTEGER: rows->AddInteger(sqlite3_value_int64(value)); break;
-            default: rows->AddText(st.ColumnText(i)); break;  // text, and the text form of reals and blobs
+                case SQLITE_NULL:
+                    rows->AddNull();
+                    break;
+                case SQLITE_INTEGER:
+                    rows->AddInteger(sqlite3_value_int64(value));
+                    break;
+                default:
+                    rows->AddText(st.ColumnText(i));
+                    break;  // text, and the text form of reals and blobs
             }
         }
     }
@@ -130,7 +144,9 @@ void RecordsetImpl::SetTranslation(std::shared_ptr<const sql::Translation> trans
     if (m_read.empty()) m_read.assign(m_table->columns.size(), 0);
 }
 
-bool RecordsetImpl::AllColumnsRead() const noexcept { return EveryColumn(m_slots); }
+bool RecordsetImpl::AllColumnsRead() const noexcept {
+    return EveryColumn(m_slots);
+}
 
 std::shared_ptr<ResultRows> RecordsetImpl::RunAllColumns(const std::vector<std::int64_t>& skip) {
     const std::size_t columns = m_table->columns.size();
@@ -305,7 +321,10 @@ const std::string& RecordsetImpl::InsertSql() {
     if (m_insertSql.empty()) {
         std::string names, values;
         for (std::size_t i = 0; i < m_table->columns.size(); ++i) {
-            if (i > 0) { names += ", "; values += ", "; }
+            if (i > 0) {
+                names += ", ";
+                values += ", ";
+            }
             names += schema::QuoteName(m_table->columns[i].name);
             values += "?" + std::to_string(i + 1);
         }
@@ -330,8 +349,8 @@ const std::string& RecordsetImpl::UpdateSql() {
 
 const std::string& RecordsetImpl::DeleteSql() {
     if (m_deleteSql.empty()) {
-        m_deleteSql = "DELETE FROM " + schema::QuoteName(m_table->name) + " WHERE " + schema::RowKeyName(*m_table) +
-                      " = ?1";
+        m_deleteSql =
+            "DELETE FROM " + schema::QuoteName(m_table->name) + " WHERE " + schema::RowKeyName(*m_table) + " = ?1";
     }
     return m_deleteSql;
 }

@@ -115,7 +115,7 @@ private:
     std::shared_ptr<const sql::Translation> m_translation;
     const sql::TableInfo* m_table = nullptr;
     bool m_snapshot = false;
-    bool m_readOnly = false;      // read-only option, or database opened read-only
+    bool m_readOnly = false;         // read-only option, or database opened read-only
     Connection::WriteClaim m_write;  // held by a changeable recordset while open
     // The rows of the walk; a read-only recordset may share them with the
     // connection and never changes them.
@@ -123,9 +123,9 @@ private:
     // Per table column, its place among the values of a row of m_rows; -1 for
     // a column not read yet (read-only recordsets within a snapshot).
     std::vector<int> m_slots;
-    std::vector<char> m_read;     // per table column: read through GetFieldValue
+    std::vector<char> m_read;             // per table column: read through GetFieldValue
     std::exception_ptr m_readAllFailure;  // why ReadAllColumns failed
-    RowsStamp m_stamp;            // when a read-only recordset's rows were read
+    RowsStamp m_stamp;                    // when a read-only recordset's rows were read
     bool m_loaded = false;
     ResultRows m_added;           // rows added before a deferred read
     std::vector<char> m_deleted;  // per row of a changeable dynaset

@@ -45,15 +45,21 @@ public:
     void AddNull() { m_cells.push_back(Cell{}); }
     void AddInteger(std::int64_t n) { m_cells.push_back(Cell{n, 0, Value::Kind::Integer}); }
     void AddText(std::string_view text) {
-        m_cells.push_back(Cell{static_cast<std::int64_t>(m_text.size()), static_cast<std::uint32_t>(text.size()),
-                               Value::Kind::Text});
+        m_cells.push_back(
+            Cell{static_cast<std::int64_t>(m_text.size()), static_cast<std::uint32_t>(text.size()), Value::Kind::Text});
         m_text.append(text);
     }
     void Add(const Value& v) {
         switch (v.kind) {
-        case Value::Kind::Null: AddNull(); break;
-        case Value::Kind::Integer: AddInteger(v.integer); break;
-        case Value::Kind::Text: AddText(v.text); break;
+            case Value::Kind::Null:
+                AddNull();
+                break;
+            case Value::Kind::Integer:
+                AddInteger(v.integer);
+                break;
+            case Value::Kind::Text:
+                AddText(v.text);
+                break;
         }
     }
     void AppendRow(std::int64_t rowid, const std::vector<Value>& values) {
@@ -66,7 +72,10 @@ public:
             BeginRow(other.rowid(r));
             for (std::size_t c = 0; c < other.m_columns; ++c) {
                 const ValueView v = other.At(r, c);
-                if (v.kind == Value::Kind::Text) AddText(v.text); else m_cells.push_back(Cell{v.integer, 0, v.kind});
+                if (v.kind == Value::Kind::Text)
+                    AddText(v.text);
+                else
+                    m_cells.push_back(Cell{v.integer, 0, v.kind});
             }
         }
     }

@@ -1,7 +1,7 @@
 #include "Settings.h"
 
-#include <cstdlib>
 #include <strings.h>
+#include <cstdlib>
 
 #include <charconv>
 #include <cstring>

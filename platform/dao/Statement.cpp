@@ -16,7 +16,9 @@ Statement::Statement(sqlite3* db, std::string_view sql, bool persistent) : m_db(
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 Statement::Statement(Statement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
@@ -34,7 +36,9 @@ void Statement::Check(int rc) {
     if (rc != SQLITE_OK) ThrowSqlite(rc);
 }
 
-void Statement::BindNull(int index) { Check(sqlite3_bind_null(m_stmt, index)); }
+void Statement::BindNull(int index) {
+    Check(sqlite3_bind_null(m_stmt, index));
+}
 
 void Statement::BindInteger(int index, std::int64_t value) {
     Check(sqlite3_bind_int64(m_stmt, index, static_cast<sqlite3_int64>(value)));

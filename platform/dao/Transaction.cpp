@@ -26,7 +26,9 @@ Failure Run(Connection& connection, const char* sql) {
     return failure;
 }
 
-bool InTransaction(Connection& connection) noexcept { return sqlite3_get_autocommit(connection.handle()) == 0; }
+bool InTransaction(Connection& connection) noexcept {
+    return sqlite3_get_autocommit(connection.handle()) == 0;
+}
 
 // Rolling back is the way out of a failure: its own failure is not reported.
 void RollBack(Connection& connection, const char* sql) noexcept {

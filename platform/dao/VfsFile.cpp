@@ -20,8 +20,7 @@ VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
     m_storage = std::make_unique<unsigned char[]>(std::max<std::size_t>(size, 1));
     std::memset(m_storage.get(), 0, size);
     auto* file = reinterpret_cast<sqlite3_file*>(m_storage.get());
-    const int flags =
-        SQLITE_OPEN_MAIN_DB | (mode == Mode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int flags = SQLITE_OPEN_MAIN_DB | (mode == Mode::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     int outFlags = 0;
     const int rc = vfs->xOpen(vfs, m_path.c_str(), file, flags, &outFlags);
     if (rc != SQLITE_OK) {
@@ -41,10 +40,10 @@ std::size_t VfsFile::ReadAt(unsigned char* out, std::size_t count, std::uint64_t
     sqlite3_int64 size = 0;
     if (m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK || size < 0) return 0;
     if (offset >= static_cast<std::uint64_t>(size)) return 0;
-    const std::size_t available = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(size) - offset));
-    const int rc = m_file->pMethods->xRead(m_file, out, static_cast<int>(available),
-                                           static_cast<sqlite3_int64>(offset));
+    const std::size_t available =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(size) - offset));
+    const int rc =
+        m_file->pMethods->xRead(m_file, out, static_cast<int>(available), static_cast<sqlite3_int64>(offset));
     return rc == SQLITE_OK ? available : 0;
 }
 

@@ -4,17 +4,27 @@
 
 GCVarnelErrorHandler::~GCVarnelErrorHandler() = default;
 
-std::uint32_t GCVarnelErrorHandler::GetLastCompositeErrorCode() { return m_ulErrorCode; }
-std::uint32_t GCVarnelErrorHandler::GetLastVarnelErrorCode() { return m_ulErrorCode; }
+std::uint32_t GCVarnelErrorHandler::GetLastCompositeErrorCode() {
+    return m_ulErrorCode;
+}
+std::uint32_t GCVarnelErrorHandler::GetLastVarnelErrorCode() {
+    return m_ulErrorCode;
+}
 
 void GCVarnelErrorHandler::GetCorrFileErrorInfo(CString* pFileName, std::int16_t* pnCause) {
     if (pFileName) *pFileName = m_strFileName;
     if (pnCause) *pnCause = m_nFileCause;
 }
 
-std::uint32_t GCVarnelErrorHandler::GetCorrESError() { return m_ulEsError; }
-std::uint32_t GCVarnelErrorHandler::_GetCorrESError() { return m_ulEsError; }
-CString GCVarnelErrorHandler::GetMfcErrorMessage() { return m_strMessage; }
+std::uint32_t GCVarnelErrorHandler::GetCorrESError() {
+    return m_ulEsError;
+}
+std::uint32_t GCVarnelErrorHandler::_GetCorrESError() {
+    return m_ulEsError;
+}
+CString GCVarnelErrorHandler::GetMfcErrorMessage() {
+    return m_strMessage;
+}
 
 void GCVarnelErrorHandler::ResetError() {
     m_ulErrorCode = 0;
@@ -50,10 +60,16 @@ void GCVarnelErrorHandler::SetEsException(std::uint32_t ulErrorCode, std::int32_
     m_ucLevel = ucLevel;
 }
 
-void GCVarnelErrorHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) { m_pManager = pManager; }
-GCDataQuessorManager* GCVarnelErrorHandler::GetTarnManagerAddr() { return m_pManager; }
+void GCVarnelErrorHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) {
+    m_pManager = pManager;
+}
+GCDataQuessorManager* GCVarnelErrorHandler::GetTarnManagerAddr() {
+    return m_pManager;
+}
 
-std::uint32_t GCVarnelErrorHandler::ShowTarnErrorMessage() { return m_ulErrorCode; }
+std::uint32_t GCVarnelErrorHandler::ShowTarnErrorMessage() {
+    return m_ulErrorCode;
+}
 
 std::uint32_t GCVarnelErrorHandler::ShowMessage(std::uint32_t ulMessageID, std::int32_t /*lParam1*/,
                                                 std::int32_t /*lParam2*/, CStringArray* /*pArguments*/,
@@ -71,11 +87,27 @@ std::uint32_t GCVarnelErrorHandler::GetErrorMessage(std::uint32_t ulErrorCode, C
     return ulErrorCode;
 }
 
-int GCVarnelErrorHandler::IsFileError(std::uint32_t ulErrorCode) { return ulErrorCode == m_ulErrorCode && m_nFileCause != 0; }
-int GCVarnelErrorHandler::IsMemoryError(std::uint32_t /*ulErrorCode*/) { return 0; }
-int GCVarnelErrorHandler::IsESError(std::uint32_t ulErrorCode) { return ulErrorCode != 0 && ulErrorCode == m_ulEsError; }
-int GCVarnelErrorHandler::IsRPasswordError(std::uint32_t /*ulErrorCode*/) { return 0; }
-int GCVarnelErrorHandler::IsESKeywordError(std::uint32_t /*ulErrorCode*/) { return 0; }
-int GCVarnelErrorHandler::IsGeneralError(std::uint32_t ulErrorCode) { return ulErrorCode != 0; }
-int GCVarnelErrorHandler::IsShareDBError(std::uint32_t /*ulErrorCode*/) { return 0; }
-std::uint32_t GCVarnelErrorHandler::GetErrorType(std::uint32_t /*ulErrorCode*/) { return 0; }
+int GCVarnelErrorHandler::IsFileError(std::uint32_t ulErrorCode) {
+    return ulErrorCode == m_ulErrorCode && m_nFileCause != 0;
+}
+int GCVarnelErrorHandler::IsMemoryError(std::uint32_t /*ulErrorCode*/) {
+    return 0;
+}
+int GCVarnelErrorHandler::IsESError(std::uint32_t ulErrorCode) {
+    return ulErrorCode != 0 && ulErrorCode == m_ulEsError;
+}
+int GCVarnelErrorHandler::IsRPasswordError(std::uint32_t /*ulErrorCode*/) {
+    return 0;
+}
+int GCVarnelErrorHandler::IsESKeywordError(std::uint32_t /*ulErrorCode*/) {
+    return 0;
+}
+int GCVarnelErrorHandler::IsGeneralError(std::uint32_t ulErrorCode) {
+    return ulErrorCode != 0;
+}
+int GCVarnelErrorHandler::IsShareDBError(std::uint32_t /*ulErrorCode*/) {
+    return 0;
+}
+std::uint32_t GCVarnelErrorHandler::GetErrorType(std::uint32_t /*ulErrorCode*/) {
+    return 0;
+}

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,8 +42,7 @@ enum SampleColumn { kCpuId = 0, kName = 1, kFlag = 2, kCount = 3 };
 // Makes a database at `path` holding "Unit" (CPU ID Long, Name Text(20),
 // Flag Boolean, Count Integer) and, when asked, rows CPU ID 1..rows named
 // "U<n>".
-inline void CreateSample(const std::string& path, int rows = 0,
-                         const char* locale = dao::kLocaleGeneral) {
+inline void CreateSample(const std::string& path, int rows = 0, const char* locale = dao::kLocaleGeneral) {
     CDaoDatabase db;
     db.Create(path.c_str(), locale, dao::kVersion30);
     CDaoTableDef def(&db);

@@ -73,7 +73,10 @@ inline std::string Stream(const std::vector<TableSpec>& tables, unsigned char ve
         for (const auto& row : t.rows) {
             w.BeginRow();
             for (const std::string* v : row) {
-                if (v == nullptr) w.Null(); else w.Value(*v);
+                if (v == nullptr)
+                    w.Null();
+                else
+                    w.Value(*v);
             }
         }
     }
@@ -126,7 +129,7 @@ inline std::string Quoted(const std::string& text) {
 
 }  // namespace jettest
 
-#define JET_REQUIRE_READER()                                                                  \
-    do {                                                                                      \
+#define JET_REQUIRE_READER()                                                                 \
+    do {                                                                                     \
         if (!dao::jetfile::ReaderAvailable()) GTEST_SKIP() << "engine built without libmdb"; \
     } while (false)

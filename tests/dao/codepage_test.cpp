@@ -23,11 +23,10 @@ TEST(CodePage, MapsTheBytesThatDifferFromLatin1) {
         char32_t codePoint;
     };
     const Case cases[] = {
-        {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A},
-        {0x83, 0x0192}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x8D, 0x008D}, {0x8E, 0x017D},
-        {0x8F, 0x008F}, {0x90, 0x0090}, {0x91, 0x2018}, {0x93, 0x201C}, {0x96, 0x2013}, {0x97, 0x2014},
-        {0x98, 0x02DC}, {0x99, 0x2122}, {0x9C, 0x0153}, {0x9D, 0x009D}, {0x9E, 0x017E}, {0x9F, 0x0178},
-        {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+        {0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x83, 0x0192},
+        {0x85, 0x2026}, {0x8A, 0x0160}, {0x8C, 0x0152}, {0x8D, 0x008D}, {0x8E, 0x017D}, {0x8F, 0x008F}, {0x90, 0x0090},
+        {0x91, 0x2018}, {0x93, 0x201C}, {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC}, {0x99, 0x2122}, {0x9C, 0x0153},
+        {0x9D, 0x009D}, {0x9E, 0x017E}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToUnicode(c.byte), c.codePoint) << int(c.byte);
@@ -51,12 +50,15 @@ TEST(CodePage, ForeignTextBecomesQuestionMarks) {
         const char* cp1252;
     };
     const Case cases[] = {
-        {"a\xE2\x82\xAC" "b", "a\x80" "b"},   // euro sign
-        {"\xE4\xB8\xAD", "?"},                 // CJK character, no byte for it
-        {"\xF0\x9F\x98\x80!", "?!"},           // outside the BMP
-        {"\xC3", "?"},                         // truncated sequence
-        {"\xC0\x80", "??"},                    // overlong encoding
-        {"\xFFx", "?x"},                       // not UTF-8 at all
+        {"a\xE2\x82\xAC"
+         "b",
+         "a\x80"
+         "b"},                        // euro sign
+        {"\xE4\xB8\xAD", "?"},        // CJK character, no byte for it
+        {"\xF0\x9F\x98\x80!", "?!"},  // outside the BMP
+        {"\xC3", "?"},                // truncated sequence
+        {"\xC0\x80", "??"},           // overlong encoding
+        {"\xFFx", "?x"},              // not UTF-8 at all
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
 }

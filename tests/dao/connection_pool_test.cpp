@@ -25,7 +25,6 @@ using Ids = std::vector<std::int32_t>;
 
 constexpr const char* kOtherLocale = ";LANGID=0x0407;CP=1252;COUNTRY=0";
 
-
 Ids Read(const std::string& path, bool readOnly = true) {
     CDaoDatabase db;
     db.Open(path.c_str(), false, readOnly);
@@ -208,7 +207,9 @@ TEST_F(ConnectionPool, AnotherProcessWritingInBetweenIsSeen) {
     };
     const Case cases[] = {
         {"rows added", [](const std::string& path) { AddRow(path, 9); },
-         [](CDaoDatabase& db) { EXPECT_EQ(CpuIds(db), (Ids{1, 2, 9})); }},
+         [](CDaoDatabase& db) {
+             EXPECT_EQ(CpuIds(db), (Ids{1, 2, 9}));
+         }},
         {"locale changed",
          [](const std::string& path) {
              daotest::RawDb raw(path);

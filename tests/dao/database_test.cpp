@@ -71,9 +71,17 @@ TEST(Database, OpenRefusesWhatIsNotADatabaseOfOurs) {
         {"missing file", [&] { return dir.file("none.mdb"); }, {3024}},
         {"missing folder", [&] { return dir.file("none/x.mdb"); }, {3044}},
         {"a folder", [&] { return dir.path() + "/"; }, {3044}},
-        {"empty file", [&] { daotest::WriteFile(dir.file("empty.mdb"), ""); return dir.file("empty.mdb"); }, {3343}},
+        {"empty file",
+         [&] {
+             daotest::WriteFile(dir.file("empty.mdb"), "");
+             return dir.file("empty.mdb");
+         },
+         {3343}},
         {"text file",
-         [&] { daotest::WriteFile(dir.file("text.mdb"), std::string(5000, 'x')); return dir.file("text.mdb"); },
+         [&] {
+             daotest::WriteFile(dir.file("text.mdb"), std::string(5000, 'x'));
+             return dir.file("text.mdb");
+         },
          {3343}},
         {"foreign SQLite file",
          [&] {
@@ -97,13 +105,22 @@ TEST(Database, OpenRefusesWhatIsNotADatabaseOfOurs) {
          },
          {3049}},
         {"truncated inside the header",
-         [&] { daotest::WriteFile(dir.file("t1.mdb"), image.substr(0, 60)); return dir.file("t1.mdb"); },
+         [&] {
+             daotest::WriteFile(dir.file("t1.mdb"), image.substr(0, 60));
+             return dir.file("t1.mdb");
+         },
          {3343, 3049}},
         {"truncated to its first page",
-         [&] { daotest::WriteFile(dir.file("t2.mdb"), image.substr(0, 4096)); return dir.file("t2.mdb"); },
+         [&] {
+             daotest::WriteFile(dir.file("t2.mdb"), image.substr(0, 4096));
+             return dir.file("t2.mdb");
+         },
          {3343, 3049}},
         {"truncated to half",
-         [&] { daotest::WriteFile(dir.file("t3.mdb"), image.substr(0, image.size() / 2)); return dir.file("t3.mdb"); },
+         [&] {
+             daotest::WriteFile(dir.file("t3.mdb"), image.substr(0, image.size() / 2));
+             return dir.file("t3.mdb");
+         },
          {3343, 3049}},
     };
     for (const Case& c : cases) {

@@ -117,8 +117,9 @@ TEST_F(FieldValue, ANumberReadDirectlyIsTheVariantsNumber) {
     {
         daotest::RawDb raw(m_path);
         raw.Exec("PRAGMA ignore_check_constraints=1");
-        for (const char* row : {"(5, 'x', 1, 7)", "(-1, '12', 0, -32768)", "(NULL, NULL, NULL, NULL)",
-                                "(1099511627776, 'a', 5, 40000)", "('text', 3, 'y', 2.5)", "(-2147483648, '', -1, 32767)"})
+        for (const char* row :
+             {"(5, 'x', 1, 7)", "(-1, '12', 0, -32768)", "(NULL, NULL, NULL, NULL)", "(1099511627776, 'a', 5, 40000)",
+              "('text', 3, 'y', 2.5)", "(-2147483648, '', -1, 32767)"})
             ASSERT_EQ(raw.Exec(std::string("INSERT INTO Unit VALUES ") + row), SQLITE_OK) << row;
     }
     m_db.Open(m_path.c_str(), false, true);

@@ -34,8 +34,12 @@ int WriteAll(int fd, const char* text, std::size_t n) noexcept {
     return 0;
 }
 
-int Hello(const void*, int fd) noexcept { return WriteAll(fd, "hello", 5); }
-int ExitThree(const void*, int fd) noexcept { return WriteAll(fd, "partial", 7) + 3; }
+int Hello(const void*, int fd) noexcept {
+    return WriteAll(fd, "hello", 5);
+}
+int ExitThree(const void*, int fd) noexcept {
+    return WriteAll(fd, "partial", 7) + 3;
+}
 int Crash(const void*, int fd) noexcept {
     WriteAll(fd, "partial", 7);
     ::raise(SIGSEGV);
@@ -73,10 +77,14 @@ int WriteAFile(const void* context, int fd) noexcept {
     return WriteAll(fd, "wrote", 5);
 }
 
-ChildLimits Limits(int timeoutMs = 5000, std::size_t memory = 64 * kMiB) { return ChildLimits{timeoutMs, memory}; }
+ChildLimits Limits(int timeoutMs = 5000, std::size_t memory = 64 * kMiB) {
+    return ChildLimits{timeoutMs, memory};
+}
 
 // No child of this process is left, reaped or not.
-bool NoChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+bool NoChildLeft() {
+    return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
 
 TEST(JetChild, HandsOverWhatAChildThatEndsWellWrote) {
     EXPECT_EQ(RunInChild("f", Limits(), Hello, nullptr), "hello");
@@ -123,7 +131,8 @@ TEST(JetChild, TheChildCanWriteNoFile) {
 
 TEST(JetChild, ALostExitStatusLeavesTheStreamToDecide) {
     // A process that ignores SIGCHLD has its children reaped by the system.
-    struct sigaction ignore {}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &old);
     std::string out;
@@ -147,8 +156,14 @@ TEST(JetChild, LimitsComeFromTheEnvironmentWithinBounds) {
         {"12s", "-1", dao::kDefaultJetTimeoutMs, dao::kDefaultJetMemoryMb * kMiB},
     };
     for (const auto& c : cases) {
-        if (c.timeout) ::setenv(dao::kEnvJetTimeout, c.timeout, 1); else ::unsetenv(dao::kEnvJetTimeout);
-        if (c.memory) ::setenv(dao::kEnvJetMemory, c.memory, 1); else ::unsetenv(dao::kEnvJetMemory);
+        if (c.timeout)
+            ::setenv(dao::kEnvJetTimeout, c.timeout, 1);
+        else
+            ::unsetenv(dao::kEnvJetTimeout);
+        if (c.memory)
+            ::setenv(dao::kEnvJetMemory, c.memory, 1);
+        else
+            ::unsetenv(dao::kEnvJetMemory);
         const ChildLimits limits = ChildLimits::FromEnvironment();
         EXPECT_EQ(limits.timeoutMs, c.timeoutMs) << (c.timeout ? c.timeout : "unset");
         EXPECT_EQ(limits.memoryBytes, c.memoryBytes) << (c.memory ? c.memory : "unset");

@@ -51,12 +51,21 @@ TEST(JetError, MapsSqliteFailures) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {SQLITE_BUSY, 3260},          {SQLITE_BUSY_SNAPSHOT, 3260}, {SQLITE_LOCKED, 3218},
-        {SQLITE_FULL, 3026},          {SQLITE_IOERR_WRITE, 3043},   {SQLITE_CORRUPT, 3049},
-        {SQLITE_NOTADB, 3343},        {SQLITE_READONLY, 3027},      {SQLITE_CONSTRAINT_CHECK, 3349},
+        {SQLITE_BUSY, 3260},
+        {SQLITE_BUSY_SNAPSHOT, 3260},
+        {SQLITE_LOCKED, 3218},
+        {SQLITE_FULL, 3026},
+        {SQLITE_IOERR_WRITE, 3043},
+        {SQLITE_CORRUPT, 3049},
+        {SQLITE_NOTADB, 3343},
+        {SQLITE_READONLY, 3027},
+        {SQLITE_CONSTRAINT_CHECK, 3349},
         // A journal that the process may not roll back: the file cannot be read.
-        {SQLITE_READONLY_ROLLBACK, 3051}, {SQLITE_READONLY_RECOVERY, 3051}, {SQLITE_READONLY_DIRECTORY, 3027},
-        {SQLITE_PERM, 3051},          {SQLITE_CANTOPEN, 3043},
+        {SQLITE_READONLY_ROLLBACK, 3051},
+        {SQLITE_READONLY_RECOVERY, 3051},
+        {SQLITE_READONLY_DIRECTORY, 3027},
+        {SQLITE_PERM, 3051},
+        {SQLITE_CANTOPEN, 3043},
     };
     for (const Case& c : cases) EXPECT_EQ(dao::JetCodeForSqlite(c.rc), c.code) << c.rc;
     EXPECT_THROW(dao::ThrowSqlite(SQLITE_NOMEM), std::bad_alloc);

@@ -24,8 +24,8 @@
 
 namespace {
 
-using daotest::JetCode;
 using dao::jetfile::ImportJetFile;
+using daotest::JetCode;
 
 // ---- what mdbtools shows ----------------------------------------------------
 
@@ -133,20 +133,34 @@ std::map<std::string, std::vector<SchemaColumn>> MdbSchema(const std::string& fi
 // The mdb-schema type name of one of our columns.
 std::string SchemaTypeOf(const dao::sql::ColumnInfo& c, const std::string& theirs) {
     switch (c.jetType) {
-    case dao::kTypeBoolean: return "Boolean";
-    case dao::kTypeInteger: return theirs == "Byte" ? "Byte" : "Integer";  // Byte is carried as Integer
-    case dao::kTypeLong: return "Long Integer";
-    case dao::kTypeText: return "Text (" + std::to_string(c.size) + ")";
-    case dao::kTypeCurrency: return "Currency";
-    case dao::kTypeSingle: return "Single";
-    case dao::kTypeDouble: return "Double";
-    case dao::kTypeDateTime: return "DateTime";
-    case dao::kTypeBinary: return "Binary";
-    case dao::kTypeOle: return "OLE (255)";
-    case dao::kTypeMemo: return "Memo/Hyperlink (255)";
-    case dao::kTypeGuid: return "Replication ID";
-    case dao::kTypeNumeric: return theirs.rfind("Numeric", 0) == 0 ? theirs : "Numeric";  // precision not kept
-    default: return "?";
+        case dao::kTypeBoolean:
+            return "Boolean";
+        case dao::kTypeInteger:
+            return theirs == "Byte" ? "Byte" : "Integer";  // Byte is carried as Integer
+        case dao::kTypeLong:
+            return "Long Integer";
+        case dao::kTypeText:
+            return "Text (" + std::to_string(c.size) + ")";
+        case dao::kTypeCurrency:
+            return "Currency";
+        case dao::kTypeSingle:
+            return "Single";
+        case dao::kTypeDouble:
+            return "Double";
+        case dao::kTypeDateTime:
+            return "DateTime";
+        case dao::kTypeBinary:
+            return "Binary";
+        case dao::kTypeOle:
+            return "OLE (255)";
+        case dao::kTypeMemo:
+            return "Memo/Hyperlink (255)";
+        case dao::kTypeGuid:
+            return "Replication ID";
+        case dao::kTypeNumeric:
+            return theirs.rfind("Numeric", 0) == 0 ? theirs : "Numeric";  // precision not kept
+        default:
+            return "?";
     }
 }
 
@@ -224,32 +238,44 @@ bool SameNumber(const std::string& ours, const std::string& theirs, double relat
     if (ours.null) return ::testing::AssertionFailure() << "got Null, expected '" << theirs.text << "'";
     bool same = false;
     switch (c.jetType) {
-    case dao::kTypeText:
-    case dao::kTypeMemo: same = AsLibmdbPrints(ours.text, jet3) == theirs.text; break;
-    // With -b hex mdb-export prints a Replication ID as the hex of its text,
-    // which runs the last two groups together ({8-4-4-16}).
-    case dao::kTypeGuid: same = dao::jetfile::HexText(LibmdbGuid(ours.text)) == theirs.text; break;
-    case dao::kTypeDateTime:
-        // libmdb prints every day before 1899-12-30 as this non-date.
-        same = theirs.text == kLibmdbEarlyDate ? ours.text < "1899-12-30" : ours.text == theirs.text;
-        break;
-    case dao::kTypeDouble: same = SameNumber(ours.text, theirs.text, 1e-15); break;
-    case dao::kTypeSingle: same = SameNumber(ours.text, theirs.text, 1e-7); break;
-    default: same = ours.text == theirs.text; break;
+        case dao::kTypeText:
+        case dao::kTypeMemo:
+            same = AsLibmdbPrints(ours.text, jet3) == theirs.text;
+            break;
+        // With -b hex mdb-export prints a Replication ID as the hex of its text,
+        // which runs the last two groups together ({8-4-4-16}).
+        case dao::kTypeGuid:
+            same = dao::jetfile::HexText(LibmdbGuid(ours.text)) == theirs.text;
+            break;
+        case dao::kTypeDateTime:
+            // libmdb prints every day before 1899-12-30 as this non-date.
+            same = theirs.text == kLibmdbEarlyDate ? ours.text < "1899-12-30" : ours.text == theirs.text;
+            break;
+        case dao::kTypeDouble:
+            same = SameNumber(ours.text, theirs.text, 1e-15);
+            break;
+        case dao::kTypeSingle:
+            same = SameNumber(ours.text, theirs.text, 1e-7);
+            break;
+        default:
+            same = ours.text == theirs.text;
+            break;
     }
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got '" << ours.text << "', mdb-export shows '" << theirs.text << "'";
 }
 
-#define JET_REQUIRE_MDBTOOLS()                                                                     \
-    do {                                                                                           \
-        if (!jettest::HaveCommand("mdb-export") || !jettest::HaveCommand("mdb-schema") ||          \
-            !jettest::HaveCommand("mdb-tables")) {                                                 \
+#define JET_REQUIRE_MDBTOOLS()                                                                               \
+    do {                                                                                                     \
+        if (!jettest::HaveCommand("mdb-export") || !jettest::HaveCommand("mdb-schema") ||                    \
+            !jettest::HaveCommand("mdb-tables")) {                                                           \
             GTEST_SKIP() << "mdbtools' mdb-export, mdb-schema and mdb-tables are needed (package mdbtools)"; \
-        }                                                                                          \
+        }                                                                                                    \
     } while (false)
 
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string Base(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 // ---- the tests --------------------------------------------------------------
 
@@ -296,12 +322,11 @@ TEST_P(JetFixture, EveryTableImportsAsMdbtoolsShowsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Good, JetFixture, ::testing::ValuesIn(jettest::FixtureFiles("jet")),
-                         [](const auto& info) {
-                             std::string name = Base(info.param);
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Good, JetFixture, ::testing::ValuesIn(jettest::FixtureFiles("jet")), [](const auto& info) {
+    std::string name = Base(info.param);
+    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JetFixture);
 
 TEST(JetFixtures, TheGoodFilesAreThere) {
@@ -406,7 +431,8 @@ TEST_F(ShortTimeout, TruncatedAndRandomFilesAreRefused) {
         const std::string header = jettest::Header(static_cast<unsigned char>(i % 2));
         std::copy(header.begin(), header.begin() + 0x18, jet.begin());
         daotest::WriteFile(path, jet);
-        ExpectRefusedQuickly("random bytes with a Jet header #" + std::to_string(i), [&] { ImportJetFile(path, true); });
+        ExpectRefusedQuickly("random bytes with a Jet header #" + std::to_string(i),
+                             [&] { ImportJetFile(path, true); });
         daotest::WriteFile(path, bytes);
         ExpectRefusedQuickly("random bytes #" + std::to_string(i), [&] {
             CDaoDatabase db;
@@ -436,8 +462,7 @@ TEST_F(ShortTimeout, DamageAnywhereInAGoodFileNeverTakesTheEngineDown) {
 
 // The data pages of the table whose definition is on the page that most
 // data pages name: the big table of the file.
-std::vector<std::size_t> DataPagesOfBiggestTable(const std::string& bytes, std::size_t pageSize,
-                                                 std::uint32_t* table) {
+std::vector<std::size_t> DataPagesOfBiggestTable(const std::string& bytes, std::size_t pageSize, std::uint32_t* table) {
     std::map<std::uint32_t, std::vector<std::size_t>> byTable;
     for (std::size_t page = 1; page < bytes.size() / pageSize; ++page) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + page * pageSize);

@@ -19,8 +19,12 @@ struct HeaderCase {
     std::int32_t code;  // 0: accepted
 };
 
-std::string Jet3(std::size_t pages = 3) { return jettest::JetFileBytes(jettest::Header(0), pages, fmt::kPageSizeJet3); }
-std::string Jet4(std::size_t pages = 3) { return jettest::JetFileBytes(jettest::Header(1), pages, fmt::kPageSizeJet4); }
+std::string Jet3(std::size_t pages = 3) {
+    return jettest::JetFileBytes(jettest::Header(0), pages, fmt::kPageSizeJet3);
+}
+std::string Jet4(std::size_t pages = 3) {
+    return jettest::JetFileBytes(jettest::Header(1), pages, fmt::kPageSizeJet4);
+}
 
 std::string With(std::string bytes, std::size_t at, char value) {
     bytes[at] = value;

@@ -32,9 +32,15 @@ std::vector<std::string> Rows(dao::Connection& db, const std::string& sql) {
         for (int i = 0; i < st.ColumnCount(); ++i) {
             if (i > 0) row += "|";
             switch (st.ColumnType(i)) {
-            case SQLITE_NULL: row += "NULL"; break;
-            case SQLITE_INTEGER: row += std::to_string(st.ColumnInteger(i)); break;
-            default: row += "'" + std::string(st.ColumnText(i)) + "'"; break;
+                case SQLITE_NULL:
+                    row += "NULL";
+                    break;
+                case SQLITE_INTEGER:
+                    row += std::to_string(st.ColumnInteger(i));
+                    break;
+                default:
+                    row += "'" + std::string(st.ColumnText(i)) + "'";
+                    break;
             }
         }
         rows.push_back(row);
@@ -47,14 +53,14 @@ const std::string kInt = Le<std::int16_t>(-2), kLong = Le<std::int32_t>(70000);
 const std::string kText = "abc", kMemo = "M\xE9mo", kMoney = Le<std::int64_t>(12345);
 
 TEST(JetImport, ColumnsTakeOurTypesAndSizesInOrder) {
-    auto db = Import({{"All",
-                       {Col("bool", dao::kTypeBoolean), Col("byte", dao::kTypeByte, 1), Col("int", dao::kTypeInteger, 2),
-                        Col("long", dao::kTypeLong, 4), Col("text", dao::kTypeText, 50),
-                        Col("money", dao::kTypeCurrency, 8), Col("single", dao::kTypeSingle, 4),
-                        Col("double", dao::kTypeDouble, 8), Col("date", dao::kTypeDateTime, 8),
-                        Col("binary", dao::kTypeBinary, 8), Col("ole", dao::kTypeOle), Col("memo", dao::kTypeMemo),
-                        Col("guid", dao::kTypeGuid, 16), Col("numeric", dao::kTypeNumeric, 17)},
-                       {}}});
+    auto db =
+        Import({{"All",
+                 {Col("bool", dao::kTypeBoolean), Col("byte", dao::kTypeByte, 1), Col("int", dao::kTypeInteger, 2),
+                  Col("long", dao::kTypeLong, 4), Col("text", dao::kTypeText, 50), Col("money", dao::kTypeCurrency, 8),
+                  Col("single", dao::kTypeSingle, 4), Col("double", dao::kTypeDouble, 8),
+                  Col("date", dao::kTypeDateTime, 8), Col("binary", dao::kTypeBinary, 8), Col("ole", dao::kTypeOle),
+                  Col("memo", dao::kTypeMemo), Col("guid", dao::kTypeGuid, 16), Col("numeric", dao::kTypeNumeric, 17)},
+                 {}}});
     EXPECT_EQ(Rows(*db, "SELECT name, type FROM pragma_table_info('All') ORDER BY cid"),
               (std::vector<std::string>{"'bool'|'BIT'", "'byte'|'SHORT'", "'int'|'SHORT'", "'long'|'LONG'",
                                         "'text'|'TEXT(50)'", "'money'|'TEXT_JET(5)'", "'single'|'TEXT_JET(6)'",
@@ -89,12 +95,16 @@ TEST(JetImport, ValuesKeepNullEmptyTextAndTrueAsOne) {
 
 TEST(JetImport, Jet4TextIsUnicodeAndItsSizeCountsCharacters) {
     const std::string cyrillic("\x1C\x04\x38\x04\x40\x04", 6);  // "Мир" in UTF-16LE
-    const std::string compressed = "\xFF\xFE" "abc";
+    const std::string compressed =
+        "\xFF\xFE"
+        "abc";
     auto db = Import({{jettest::Utf16("Tab"), {Col("t", dao::kTypeText, 6)}, {{&cyrillic}, {&compressed}}}}, 1);
     EXPECT_EQ(Rows(*db, "SELECT name, type FROM pragma_table_info('Tab')"), std::vector<std::string>{"'t'|'TEXT(3)'"});
     EXPECT_EQ(Rows(*db, "SELECT * FROM \"Tab\""), (std::vector<std::string>{"'Мир'", "'abc'"}));
     const std::string four = jettest::Utf16("abcd");
-    EXPECT_EQ(JetCode([&] { Import({{jettest::Utf16("Tab"), {Col("t", dao::kTypeText, 6)}, {{&four}}}}, 1); }),
+    EXPECT_EQ(JetCode([&] {
+                  Import({{jettest::Utf16("Tab"), {Col("t", dao::kTypeText, 6)}, {{&four}}}}, 1);
+              }),
               dao::jet::kUnrecognizedFormat);
 }
 
@@ -122,15 +132,17 @@ TEST(JetImport, RefusesNamesAndSizesAJetFileCannotHold) {
         std::int32_t code;
     } cases[] = {
         {"table of a reserved name", {{"sqlite_x", {Col("c", dao::kTypeLong, 4)}, {}}}, dao::jet::kInvalidName},
-        {"the properties table", {{"_VarnelDaoProperties", {Col("c", dao::kTypeLong, 4)}, {}}},
-         dao::jet::kInvalidName},
-        {"two tables of one name", {{"T", {Col("c", dao::kTypeLong, 4)}, {}}, {"t", {Col("c", dao::kTypeLong, 4)}, {}}},
+        {"the properties table", {{"_VarnelDaoProperties", {Col("c", dao::kTypeLong, 4)}, {}}}, dao::jet::kInvalidName},
+        {"two tables of one name",
+         {{"T", {Col("c", dao::kTypeLong, 4)}, {}}, {"t", {Col("c", dao::kTypeLong, 4)}, {}}},
          dao::jet::kUnrecognizedFormat},
-        {"two columns of one name", {{"T", {Col("c", dao::kTypeLong, 4), Col("C", dao::kTypeLong, 4)}, {}}},
+        {"two columns of one name",
+         {{"T", {Col("c", dao::kTypeLong, 4), Col("C", dao::kTypeLong, 4)}, {}}},
          dao::jet::kUnrecognizedFormat},
         {"a name with a dot", {{"a.b", {Col("c", dao::kTypeLong, 4)}, {}}}, dao::jet::kUnrecognizedFormat},
         {"a column name with a bracket", {{"T", {Col("c]", dao::kTypeLong, 4)}, {}}}, dao::jet::kUnrecognizedFormat},
-        {"a name with a control character", {{"a\tb", {Col("c", dao::kTypeLong, 4)}, {}}},
+        {"a name with a control character",
+         {{"a\tb", {Col("c", dao::kTypeLong, 4)}, {}}},
          dao::jet::kUnrecognizedFormat},
         {"a name of a leading space", {{" T", {Col("c", dao::kTypeLong, 4)}, {}}}, dao::jet::kUnrecognizedFormat},
         {"a name of 65 characters", {{longName, {Col("c", dao::kTypeLong, 4)}, {}}}, dao::jet::kUnrecognizedFormat},

@@ -68,7 +68,9 @@ const TableInfo* Resolve(std::string_view name) {
     return nullptr;
 }
 
-Translation TranslateJet(std::string_view sql) { return Translate(sql, Resolve); }
+Translation TranslateJet(std::string_view sql) {
+    return Translate(sql, Resolve);
+}
 
 // The Jet error number of the refusal, or 0 when the text translates.
 std::int32_t ErrorOf(std::string_view sql) {
@@ -92,15 +94,23 @@ Parameter Str(std::string v) {
     p.text = std::move(v);
     return p;
 }
-Parameter Nul() { return Parameter{}; }
+Parameter Nul() {
+    return Parameter{};
+}
 
 std::string Describe(const std::vector<Parameter>& ps) {
     std::string s;
     for (const Parameter& p : ps) {
         switch (p.kind) {
-        case Parameter::Kind::Null: s += "Null "; break;
-        case Parameter::Kind::Integer: s += std::to_string(p.integer) + " "; break;
-        case Parameter::Kind::Text: s += "'" + p.text + "' "; break;
+            case Parameter::Kind::Null:
+                s += "Null ";
+                break;
+            case Parameter::Kind::Integer:
+                s += std::to_string(p.integer) + " ";
+                break;
+            case Parameter::Kind::Text:
+                s += "'" + p.text + "' ";
+                break;
         }
     }
     return s;
@@ -188,7 +198,9 @@ struct Accepted {
     std::vector<Parameter> parameters;
 };
 
-void PrintTo(const Accepted& c, std::ostream* os) { *os << c.jet; }
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << c.jet;
+}
 
 class Translates : public testing::TestWithParam<Accepted> {};
 
@@ -196,8 +208,8 @@ TEST_P(Translates, ToBoundSqlite) {
     const Accepted& c = GetParam();
     const Translation t = TranslateJet(c.jet);
     EXPECT_EQ(t.sql, c.sql);
-    EXPECT_TRUE(Same(t.parameters, c.parameters)) << "got " << Describe(t.parameters) << "want "
-                                                  << Describe(c.parameters);
+    EXPECT_TRUE(Same(t.parameters, c.parameters))
+        << "got " << Describe(t.parameters) << "want " << Describe(c.parameters);
     ASSERT_NE(t.table, nullptr);
     Sqlite db;
     db.Rows(t);  // prepares, binds every parameter, runs
@@ -209,24 +221,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Accepted{"Select * From [Host]", R"(SELECT rowid, "CPU ID" FROM "Host" ORDER BY rowid)", {}},
         Accepted{"Select * From [ID Master]",
-                 R"(SELECT rowid, "CPU ID", "UNIT ID", "DRIVE ID" FROM "ID Master" ORDER BY rowid)", {}},
+                 R"(SELECT rowid, "CPU ID", "UNIT ID", "DRIVE ID" FROM "ID Master" ORDER BY rowid)",
+                 {}},
         Accepted{"SELECT * FROM [Unit]", kUnitHead + " ORDER BY rowid", {}},
         Accepted{"SELECT * FROM [Unit] WHERE Unit.[CPU ID] = 3 ORDER BY Unit.[Head IO Number]",
-                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Head IO Number", rowid)", {Int(3)}},
+                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Head IO Number", rowid)",
+                 {Int(3)}},
         Accepted{"SELECT * FROM [Unit] WHERE Unit.[UNIT ID] = -2",
-                 kUnitHead + R"( WHERE "UNIT ID" = ?1 ORDER BY rowid)", {Int(-2)}},
+                 kUnitHead + R"( WHERE "UNIT ID" = ?1 ORDER BY rowid)",
+                 {Int(-2)}},
         Accepted{"SELECT * FROM [Station] WHERE Station.[Relay UNIT ID] = 12 ORDER BY Station.[Cnct Station Number]",
-                 kStationHead + R"( WHERE "Relay UNIT ID" = ?1 ORDER BY "Cnct Station Number", rowid)", {Int(12)}},
+                 kStationHead + R"( WHERE "Relay UNIT ID" = ?1 ORDER BY "Cnct Station Number", rowid)",
+                 {Int(12)}},
         Accepted{"SELECT * FROM [Unit] WHERE Unit.[CPU ID] = 5 ORDER BY Unit.[Head IO Number] DESC",
-                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Head IO Number" DESC, rowid)", {Int(5)}},
+                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Head IO Number" DESC, rowid)",
+                 {Int(5)}},
         Accepted{"SELECT * FROM [Station] WHERE Station.[Cpu Series] = 65535",
-                 kStationHead + R"( WHERE "Cpu Series" = ?1 ORDER BY rowid)", {Int(65535)}},
+                 kStationHead + R"( WHERE "Cpu Series" = ?1 ORDER BY rowid)",
+                 {Int(65535)}},
         Accepted{R"(SELECT * FROM [Station] WHERE Station.[Cpu Type Name] = "Q""06""H")",
-                 kStationHead + R"( WHERE "Cpu Type Name" = ?1 ORDER BY rowid)", {Str("Q\"06\"H")}},
+                 kStationHead + R"( WHERE "Cpu Type Name" = ?1 ORDER BY rowid)",
+                 {Str("Q\"06\"H")}},
         Accepted{"SELECT * FROM [Station] WHERE Station.[Valid] = True",
-                 kStationHead + R"( WHERE "Valid" = ?1 ORDER BY rowid)", {Int(1)}},
+                 kStationHead + R"( WHERE "Valid" = ?1 ORDER BY rowid)",
+                 {Int(1)}},
         Accepted{"SELECT * FROM [Station] WHERE Station.[Valid] = False",
-                 kStationHead + R"( WHERE "Valid" = ?1 ORDER BY rowid)", {Int(0)}},
+                 kStationHead + R"( WHERE "Valid" = ?1 ORDER BY rowid)",
+                 {Int(0)}},
         Accepted{"SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=7) AND ((Unit.[Link Type])=1) AND "
                  "((Unit.[Station Number])=3))",
                  kUnitHead + R"( WHERE (("CPU ID" = ?1) AND ("Link Type" = ?2) AND ("Station Number" = ?3)))"
@@ -239,22 +260,30 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Keywords and names in any case; bare and bracketed names and qualifiers.
         Accepted{"select * from unit where [unit].[cpu id] = 1 order by unit.[LINK TYPE] asc",
-                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Link Type", rowid)", {Int(1)}},
-        Accepted{"SELECT * FROM Host WHERE Host.[CPU ID]<>-1;", R"(SELECT rowid, "CPU ID" FROM "Host" WHERE "CPU ID" <> ?1 ORDER BY rowid)",
+                 kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY "Link Type", rowid)",
+                 {Int(1)}},
+        Accepted{"SELECT * FROM Host WHERE Host.[CPU ID]<>-1;",
+                 R"(SELECT rowid, "CPU ID" FROM "Host" WHERE "CPU ID" <> ?1 ORDER BY rowid)",
                  {Int(-1)}},
         Accepted{" \t\r\nSELECT*FROM[Host]WHERE[CPU ID]>=+4 ; \n",
-                 R"(SELECT rowid, "CPU ID" FROM "Host" WHERE "CPU ID" >= ?1 ORDER BY rowid)", {Int(4)}},
-        Accepted{"SELECT * FROM [ID Master] WHERE [ID Master].[DRIVE ID] <= - 7",
-                 R"(SELECT rowid, "CPU ID", "UNIT ID", "DRIVE ID" FROM "ID Master" WHERE "DRIVE ID" <= ?1 ORDER BY rowid)",
-                 {Int(-7)}},
+                 R"(SELECT rowid, "CPU ID" FROM "Host" WHERE "CPU ID" >= ?1 ORDER BY rowid)",
+                 {Int(4)}},
+        Accepted{
+            "SELECT * FROM [ID Master] WHERE [ID Master].[DRIVE ID] <= - 7",
+            R"(SELECT rowid, "CPU ID", "UNIT ID", "DRIVE ID" FROM "ID Master" WHERE "DRIVE ID" <= ?1 ORDER BY rowid)",
+            {Int(-7)}},
         // Precedence and parentheses are kept as written; literals either side.
-        Accepted{"SELECT * FROM [Unit] WHERE NOT [CPU ID] < 2 OR 3 > [Link Type] AND ([UNIT ID] = 1 OR NOT (NOT "
-                 "[Station Number] = 2))",
-                 kUnitHead + R"( WHERE NOT "CPU ID" < ?1 OR ?2 > "Link Type" AND ("UNIT ID" = ?3 OR NOT (NOT "Station Number" = ?4)))"
-                             " ORDER BY rowid",
-                 {Int(2), Int(3), Int(1), Int(2)}},
-        Accepted{"SELECT * FROM [Unit] WHERE [CPU ID] = [Link Type] ORDER BY [Link Type] DESC, [UNIT ID], Unit.[CPU ID] ASC",
-                 kUnitHead + R"( WHERE "CPU ID" = "Link Type" ORDER BY "Link Type" DESC, "UNIT ID", "CPU ID", rowid)", {}},
+        Accepted{
+            "SELECT * FROM [Unit] WHERE NOT [CPU ID] < 2 OR 3 > [Link Type] AND ([UNIT ID] = 1 OR NOT (NOT "
+            "[Station Number] = 2))",
+            kUnitHead +
+                R"( WHERE NOT "CPU ID" < ?1 OR ?2 > "Link Type" AND ("UNIT ID" = ?3 OR NOT (NOT "Station Number" = ?4)))"
+                " ORDER BY rowid",
+            {Int(2), Int(3), Int(1), Int(2)}},
+        Accepted{
+            "SELECT * FROM [Unit] WHERE [CPU ID] = [Link Type] ORDER BY [Link Type] DESC, [UNIT ID], Unit.[CPU ID] ASC",
+            kUnitHead + R"( WHERE "CPU ID" = "Link Type" ORDER BY "Link Type" DESC, "UNIT ID", "CPU ID", rowid)",
+            {}},
         // Integer range: all of 64 bits, no more.
         Accepted{"SELECT * FROM [Host] WHERE [CPU ID] > -9223372036854775808 AND [CPU ID] < 9223372036854775807",
                  R"(SELECT rowid, "CPU ID" FROM "Host" WHERE "CPU ID" > ?1 AND "CPU ID" < ?2 ORDER BY rowid)",
@@ -262,10 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Text: either quote, doubled quotes, bytes of code page 1252 and NUL kept as given.
         Accepted{"SELECT * FROM [Station] WHERE [Cpu Type Name] = 'it''s \"x\"' OR 'caf\xE9' = [Cpu Type Name] OR "
                  "[Cpu Type Name] = ''",
-                 kStationHead + R"( WHERE "Cpu Type Name" = ?1 OR ?2 = "Cpu Type Name" OR "Cpu Type Name" = ?3 ORDER BY rowid)",
+                 kStationHead +
+                     R"( WHERE "Cpu Type Name" = ?1 OR ?2 = "Cpu Type Name" OR "Cpu Type Name" = ?3 ORDER BY rowid)",
                  {Str("it's \"x\""), Str("caf\xE9"), Str("")}},
         Accepted{"SELECT * FROM [Station] WHERE [Cpu Type Name] = \"a" + std::string(1, '\0') + "b\"",
-                 kStationHead + R"( WHERE "Cpu Type Name" = ?1 ORDER BY rowid)", {Str(std::string("a\0b", 3))}},
+                 kStationHead + R"( WHERE "Cpu Type Name" = ?1 ORDER BY rowid)",
+                 {Str(std::string("a\0b", 3))}},
         // Null binds NULL with any column type, on either side.
         Accepted{"SELECT * FROM [Station] WHERE [Cpu Type Name] = Null OR Null <> [Valid] OR [CPU ID] = NULL",
                  kStationHead + R"( WHERE "Cpu Type Name" = ?1 OR ?2 <> "Valid" OR "CPU ID" = ?3 ORDER BY rowid)",
@@ -280,42 +311,54 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BooleanColumns, Translates,
     testing::Values(
-        Accepted{"SELECT * FROM [Station] WHERE True = [Valid]", kStationHead + R"( WHERE ?1 = "Valid" ORDER BY rowid)",
+        Accepted{"SELECT * FROM [Station] WHERE True = [Valid]",
+                 kStationHead + R"( WHERE ?1 = "Valid" ORDER BY rowid)",
                  {Int(1)}},
-        Accepted{"SELECT * FROM [Station] WHERE [Valid] <> True", kStationHead + R"( WHERE "Valid" <> ?1 ORDER BY rowid)",
+        Accepted{"SELECT * FROM [Station] WHERE [Valid] <> True",
+                 kStationHead + R"( WHERE "Valid" <> ?1 ORDER BY rowid)",
                  {Int(1)}},
         // Jet: -1 = [Valid] selects true rows; 1 = [Valid] selects none.
         Accepted{"SELECT * FROM [Station] WHERE -1 = [Valid] OR [Valid] = 1",
-                 kStationHead + R"( WHERE ?1 = "Valid" OR "Valid" = ?2 ORDER BY rowid)", {Int(1), Int(-1)}},
+                 kStationHead + R"( WHERE ?1 = "Valid" OR "Valid" = ?2 ORDER BY rowid)",
+                 {Int(1), Int(-1)}},
         // Jet: [Valid] < 0 selects true rows (-1 < 0).
         Accepted{"SELECT * FROM [Station] WHERE [Valid] < 0 OR False >= [Valid]",
-                 kStationHead + R"( WHERE "Valid" > ?1 OR ?2 <= "Valid" ORDER BY rowid)", {Int(0), Int(0)}},
+                 kStationHead + R"( WHERE "Valid" > ?1 OR ?2 <= "Valid" ORDER BY rowid)",
+                 {Int(0), Int(0)}},
         // Far values clamp instead of overflowing when negated.
         Accepted{"SELECT * FROM [Station] WHERE [Valid] > -9223372036854775808 AND [Valid] <= 9223372036854775807",
-                 kStationHead + R"( WHERE "Valid" < ?1 AND "Valid" >= ?2 ORDER BY rowid)", {Int(2), Int(-1)}},
+                 kStationHead + R"( WHERE "Valid" < ?1 AND "Valid" >= ?2 ORDER BY rowid)",
+                 {Int(2), Int(-1)}},
         Accepted{"SELECT * FROM [Station] WHERE [Valid] = [Cpu Series]",
-                 kStationHead + R"( WHERE (-"Valid") = "Cpu Series" ORDER BY rowid)", {}},
+                 kStationHead + R"( WHERE (-"Valid") = "Cpu Series" ORDER BY rowid)",
+                 {}},
         // True (-1) sorts before False (0) ascending.
         Accepted{"SELECT * FROM [Station] ORDER BY [Valid], [CPU ID] DESC, [Valid] DESC",
-                 kStationHead + R"( ORDER BY "Valid" DESC, "CPU ID" DESC, "Valid", rowid)", {}}));
+                 kStationHead + R"( ORDER BY "Valid" DESC, "CPU ID" DESC, "Valid", rowid)",
+                 {}}));
 
 // Names from the table are re-quoted; a column may shadow the row key.
 INSTANTIATE_TEST_SUITE_P(
     Quoting, Translates,
-    testing::Values(Accepted{"SELECT * FROM [Odd] WHERE [say \"hi\"] = 'a' ORDER BY [rowid]",
-                             R"(SELECT _rowid_, "RowID", "Say ""Hi""" FROM "Odd" WHERE "Say ""Hi""" = ?1 ORDER BY "RowID", _rowid_)",
-                             {Str("a")}}));
+    testing::Values(Accepted{
+        "SELECT * FROM [Odd] WHERE [say \"hi\"] = 'a' ORDER BY [rowid]",
+        R"(SELECT _rowid_, "RowID", "Say ""Hi""" FROM "Odd" WHERE "Say ""Hi""" = ?1 ORDER BY "RowID", _rowid_)",
+        {Str("a")}}));
 
 struct Refused {
     std::string jet;
     std::int32_t code;
 };
 
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.jet.substr(0, 120) << " -> " << c.code; }
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.jet.substr(0, 120) << " -> " << c.code;
+}
 
 class Refuses : public testing::TestWithParam<Refused> {};
 
-TEST_P(Refuses, WithJetError) { EXPECT_EQ(ErrorOf(GetParam().jet), GetParam().code); }
+TEST_P(Refuses, WithJetError) {
+    EXPECT_EQ(ErrorOf(GetParam().jet), GetParam().code);
+}
 
 using namespace dao::jet;
 
@@ -397,15 +440,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"SELECT * FROM [Unit] WHERE [Nope] = 1 AND", kSyntaxErrorInExpression},
                     Refused{"SELECT * FROM [Unit] WHERE [Nope] = 1 ORDER BY", kSyntaxErrorInOrderBy}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, Refuses,
-    testing::Values(Refused{"SELECT * FROM [Unit] WHERE [CPU ID] = '5'", kTypeMismatch},
-                    Refused{"SELECT * FROM [Station] WHERE \"Yes\" = [Valid]", kTypeMismatch},
-                    Refused{"SELECT * FROM [Station] WHERE [Cpu Type Name] = 5", kTypeMismatch},
-                    Refused{"SELECT * FROM [Station] WHERE [Cpu Type Name] = True", kTypeMismatch},
-                    Refused{"SELECT * FROM [Station] WHERE 'a' = 1", kTypeMismatch},
-                    // An unknown column outranks a mismatch, before or after it.
-                    Refused{"SELECT * FROM [Unit] WHERE [CPU ID] = 'x' AND [Nope] = 1", kTooFewParameters}));
+INSTANTIATE_TEST_SUITE_P(Types, Refuses,
+                         testing::Values(Refused{"SELECT * FROM [Unit] WHERE [CPU ID] = '5'", kTypeMismatch},
+                                         Refused{"SELECT * FROM [Station] WHERE \"Yes\" = [Valid]", kTypeMismatch},
+                                         Refused{"SELECT * FROM [Station] WHERE [Cpu Type Name] = 5", kTypeMismatch},
+                                         Refused{"SELECT * FROM [Station] WHERE [Cpu Type Name] = True", kTypeMismatch},
+                                         Refused{"SELECT * FROM [Station] WHERE 'a' = 1", kTypeMismatch},
+                                         // An unknown column outranks a mismatch, before or after it.
+                                         Refused{"SELECT * FROM [Unit] WHERE [CPU ID] = 'x' AND [Nope] = 1",
+                                                 kTooFewParameters}));
 
 TEST(JetSqlTest, ResolvesNamesToTheirCreatedSpelling) {
     const Translation t = TranslateJet("SELECT * FROM [uNiT] WHERE UNIT.[cpu id] = 1");
@@ -459,8 +502,7 @@ TEST(JetSqlTest, LongInputsStayFlat) {
     const std::string big(1 << 20, 'x');
     EXPECT_EQ(ErrorOf("SELECT * FROM [Unit] WHERE [" + big + "] = 1"), kTooFewParameters);
     EXPECT_EQ(ErrorOf("SELECT * FROM [Station] WHERE [Cpu Type Name] = '" + big), kSyntaxErrorInExpression);
-    EXPECT_EQ(ErrorOf("SELECT * FROM [Unit] WHERE [CPU ID] = " + std::string(1 << 20, '9')),
-              kSyntaxErrorInExpression);
+    EXPECT_EQ(ErrorOf("SELECT * FROM [Unit] WHERE [CPU ID] = " + std::string(1 << 20, '9')), kSyntaxErrorInExpression);
     EXPECT_EQ(TranslateJet("SELECT * FROM [Station] WHERE [Cpu Type Name] = '" + big + "'").parameters.at(0).text, big);
 }
 

@@ -20,7 +20,8 @@ public:
     }
     void Table(const StreamTable& t) override {
         log += "table " + t.rawName + ":";
-        for (const auto& c : t.columns) log += " " + c.name + "/" + std::to_string(c.jetType) + "/" + std::to_string(c.size);
+        for (const auto& c : t.columns)
+            log += " " + c.name + "/" + std::to_string(c.jetType) + "/" + std::to_string(c.size);
         log += "\n";
     }
     void Row(const StreamRow& row) override {
@@ -42,10 +43,11 @@ const std::string kEmpty;
 const std::string kTrue = std::string(1, '\1');
 
 std::string Sample() {
-    return jettest::Stream({{"T", {Col("id", dao::kTypeLong, 4), Col("name", dao::kTypeText, 10),
-                                   Col("ok", dao::kTypeBoolean)},
-                             {{&kOne, &kAbc, &kTrue}, {&kOne, nullptr, &kTrue}, {nullptr, &kEmpty, &kTrue}}},
-                            {"U", {Col("m", dao::kTypeMemo)}, {}}});
+    return jettest::Stream(
+        {{"T",
+          {Col("id", dao::kTypeLong, 4), Col("name", dao::kTypeText, 10), Col("ok", dao::kTypeBoolean)},
+          {{&kOne, &kAbc, &kTrue}, {&kOne, nullptr, &kTrue}, {nullptr, &kEmpty, &kTrue}}},
+         {"U", {Col("m", dao::kTypeMemo)}, {}}});
 }
 
 TEST(JetStream, HandsOverFileTablesColumnsAndRowsInOrder) {
@@ -78,7 +80,9 @@ std::string OneColumn(const StreamColumn& column, const std::string& rows) {
     return w.bytes() + rows + "Z";
 }
 
-std::string Row(const std::string& value) { return "R\x01" + jettest::Le<std::uint32_t>(value.size()) + value; }
+std::string Row(const std::string& value) {
+    return "R\x01" + jettest::Le<std::uint32_t>(value.size()) + value;
+}
 
 TEST(JetStream, RefusesEveryMalformedRecord) {
     StreamWriter manyColumns;

@@ -47,7 +47,7 @@ TEST(JetValues, IntegerTypesBecomeIntegersWithTrueAsOne) {
 
 TEST(JetValues, OtherTypesBecomeExactText) {
     std::string numeric(17, '\0');
-    numeric[13] = 0x2D;  // the lowest byte of the least significant word: 45
+    numeric[13] = 0x2D;                  // the lowest byte of the least significant word: 45
     std::string bigNumeric(17, '\xFF');  // negative, all 128 bits set
     std::string guid;
     for (int i = 0; i < 16; ++i) guid += static_cast<char>(i * 17);

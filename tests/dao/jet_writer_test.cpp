@@ -64,18 +64,22 @@ std::vector<TableCase> Cases() {
     using dao::sql::ColumnInfo;
     std::vector<TableCase> tables;
     tables.push_back({"Values",
-                     {{"Flag", dao::kTypeBoolean, 1}, {"Small", dao::kTypeInteger, 2}, {"Big", dao::kTypeLong, 4},
-                      {"Name", dao::kTypeText, 255}, {"Letter", dao::kTypeText, 1}},
-                     {{"1", "-32768", "-2147483648", Literal(Western(0x20, 0xBF)), Literal("\xC3\xBF")},
-                      {"0", "32767", "2147483647", Literal(Repeat("\xC3\xA9", 255)), Literal("a")},
-                      {"0", "NULL", "NULL", "NULL", "NULL"},
-                      {"1", "0", "0", Literal(Western(0xC0, 0xFF)), Literal("")},
-                      {"1", "-1", "-1", Literal("it's \"quoted\""), Literal("\xE2\x82\xAC")}}});
+                      {{"Flag", dao::kTypeBoolean, 1},
+                       {"Small", dao::kTypeInteger, 2},
+                       {"Big", dao::kTypeLong, 4},
+                       {"Name", dao::kTypeText, 255},
+                       {"Letter", dao::kTypeText, 1}},
+                      {{"1", "-32768", "-2147483648", Literal(Western(0x20, 0xBF)), Literal("\xC3\xBF")},
+                       {"0", "32767", "2147483647", Literal(Repeat("\xC3\xA9", 255)), Literal("a")},
+                       {"0", "NULL", "NULL", "NULL", "NULL"},
+                       {"1", "0", "0", Literal(Western(0xC0, 0xFF)), Literal("")},
+                       {"1", "-1", "-1", Literal("it's \"quoted\""), Literal("\xE2\x82\xAC")}}});
     tables.push_back({"Empty Table", {{"A", dao::kTypeLong, 4}, {"B", dao::kTypeText, 10}}, {}});
-    TableCase many{"Many", {{"ID", dao::kTypeLong, 4}, {"Label", dao::kTypeText, 40}, {"On", dao::kTypeBoolean, 1}}, {}};
+    TableCase many{
+        "Many", {{"ID", dao::kTypeLong, 4}, {"Label", dao::kTypeText, 40}, {"On", dao::kTypeBoolean, 1}}, {}};
     for (int i = 0; i < 3000; ++i) {
-        many.rows.push_back({std::to_string(i * 7919 - 10000000), Literal("row " + std::to_string(i)),
-                             i % 3 == 0 ? "1" : "0"});
+        many.rows.push_back(
+            {std::to_string(i * 7919 - 10000000), Literal("row " + std::to_string(i)), i % 3 == 0 ? "1" : "0"});
     }
     tables.push_back(many);
     TableCase wide{"Wide", {{"ID", dao::kTypeLong, 4}}, {}};
@@ -118,7 +122,8 @@ std::string Dump(const std::string& path) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             select += (i > 0 ? " || '|' || " : "") + std::string("quote(") + dao::schema::QuoteName(names[i]) + ")";
         }
-        for (const std::string& row : raw.Column(select + " FROM " + dao::schema::QuoteName(table) + " ORDER BY rowid")) {
+        for (const std::string& row :
+             raw.Column(select + " FROM " + dao::schema::QuoteName(table) + " ORDER BY rowid")) {
             out += "\n" + row;
         }
         out += "\n";
@@ -173,15 +178,20 @@ TEST_F(JetCopy, ReadsBackByteForByte) {
 // mdbtools' and mdb-reader's names of our types.
 std::string MdbtoolsType(const dao::sql::ColumnInfo& c) {
     switch (c.jetType) {
-    case dao::kTypeBoolean: return "Boolean";
-    case dao::kTypeInteger: return "Integer";
-    case dao::kTypeLong: return "Long Integer";
-    default: return "Text (" + std::to_string(c.size) + ")";
+        case dao::kTypeBoolean:
+            return "Boolean";
+        case dao::kTypeInteger:
+            return "Integer";
+        case dao::kTypeLong:
+            return "Long Integer";
+        default:
+            return "Text (" + std::to_string(c.size) + ")";
     }
 }
 
 // Checks `value` (as a reader shows it) against the stored literal.
-void ExpectValue(const json& value, const std::string& literal, const dao::sql::ColumnInfo& c, const std::string& where) {
+void ExpectValue(const json& value, const std::string& literal, const dao::sql::ColumnInfo& c,
+                 const std::string& where) {
     if (c.jetType == dao::kTypeBoolean) {
         const bool on = value.is_boolean() ? value.get<bool>() : value.is_number() && value.get<int>() != 0;
         EXPECT_EQ(on, literal == "1") << where;
@@ -209,7 +219,8 @@ TEST_F(JetCopy, MdbtoolsReadEveryTableColumnAndValue) {
         std::string expected = "CREATE TABLE [" + s.table + "]\n (\n";
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             const auto& c = s.columns[i];
-            expected += "\t[" + c.name + "]\t\t\t" + MdbtoolsType(c) + (c.jetType == dao::kTypeBoolean ? " NOT NULL" : "") +
+            expected += "\t[" + c.name + "]\t\t\t" + MdbtoolsType(c) +
+                        (c.jetType == dao::kTypeBoolean ? " NOT NULL" : "") +
                         (i + 1 < s.columns.size() ? ", \n" : "\n");
         }
         EXPECT_NE(schema.find(expected + ");"), std::string::npos) << expected << "\nin\n" << schema;
@@ -245,8 +256,8 @@ std::string MdbReader(std::string& why) {
     }
     if (!std::filesystem::exists(dir + "/node_modules/mdb-reader/package.json")) {
         std::filesystem::create_directories(dir);
-        const auto done = jettest::Output("timeout 300 npm install --no-audit --no-fund --prefix " + jettest::Quoted(dir) +
-                                          " mdb-reader >/dev/null && echo done");
+        const auto done = jettest::Output("timeout 300 npm install --no-audit --no-fund --prefix " +
+                                          jettest::Quoted(dir) + " mdb-reader >/dev/null && echo done");
         if (done.value_or("") != "done\n") {
             why = "npm could not install mdb-reader (no registry?)";
             return {};
@@ -313,9 +324,9 @@ std::vector<std::string> DefinitionColumns(const std::string& file, std::uint32_
     for (int i = 0; i < columns; ++i, block += 18) {
         const std::string n(reinterpret_cast<const char*>(p + name + 1), p[name]);
         name += 1 + p[name];
-        out.push_back(n + " type " + std::to_string(p[block]) + " size " + std::to_string(u16(block + 16)) +
-                      " flags " + std::to_string(p[block + 13]) + " sort " + std::to_string(u16(block + 9)) +
-                      " cp " + std::to_string(u16(block + 11)));
+        out.push_back(n + " type " + std::to_string(p[block]) + " size " + std::to_string(u16(block + 16)) + " flags " +
+                      std::to_string(p[block + 13]) + " sort " + std::to_string(u16(block + 9)) + " cp " +
+                      std::to_string(u16(block + 11)));
     }
     return out;
 }
@@ -359,17 +370,27 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
         const char* locale;
         std::int32_t code;
     } cases[] = {
-        {"text outside code page 1252", {"A", {text}, {{Literal("\xD0\x96")}}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
-        {"a name outside code page 1252", {"\xD0\x96", {text}, {}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
-        {"a column of another Jet type", {"A", {{"D", dao::kTypeDouble, 0}}, {}}, dao::kLocaleGeneral,
+        {"text outside code page 1252",
+         {"A", {text}, {{Literal("\xD0\x96")}}},
+         dao::kLocaleGeneral,
          dao::jet::kNotSupported},
-        {"a Null Boolean", {"A", {{"B", dao::kTypeBoolean, 1}}, {{"NULL"}}}, dao::kLocaleGeneral, dao::jet::kTypeMismatch},
+        {"a name outside code page 1252", {"\xD0\x96", {text}, {}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
+        {"a column of another Jet type",
+         {"A", {{"D", dao::kTypeDouble, 0}}, {}},
+         dao::kLocaleGeneral,
+         dao::jet::kNotSupported},
+        {"a Null Boolean",
+         {"A", {{"B", dao::kTypeBoolean, 1}}, {{"NULL"}}},
+         dao::kLocaleGeneral,
+         dao::jet::kTypeMismatch},
         {"a row longer than a page",
          {"A", std::vector<ColumnInfo>(9, text), {std::vector<std::string>(9, Literal(std::string(255, 'x')))}},
-         dao::kLocaleGeneral, dao::jet::kRecordTooLarge},
+         dao::kLocaleGeneral,
+         dao::jet::kRecordTooLarge},
         {"a definition longer than a page",
          {"A", std::vector<ColumnInfo>(120, ColumnInfo{std::string(40, 'c'), dao::kTypeLong, 4}), {}},
-         dao::kLocaleGeneral, dao::jet::kRecordTooLarge},
+         dao::kLocaleGeneral,
+         dao::jet::kRecordTooLarge},
         {"another sort order", {"A", {text}, {}}, ";LANGID=0x0407;CP=1252;COUNTRY=0", dao::jet::kInvalidArgument},
     };
     for (const auto& c : cases) {

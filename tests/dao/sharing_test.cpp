@@ -18,7 +18,6 @@ namespace {
 using daotest::InChild;
 using daotest::JetCode;
 
-
 class Sharing : public ::testing::Test {
 protected:
     void SetUp() override {

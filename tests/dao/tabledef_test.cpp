@@ -68,19 +68,55 @@ TEST_F(TableDef, RefusesBadDefinitions) {
     };
     const Case cases[] = {
         {"existing table, other case", 3010,
-         [](CDaoTableDef& d) { d.Create("UNIT"); d.CreateField("A", dao::kTypeLong, 4); d.Append(); }},
+         [](CDaoTableDef& d) {
+             d.Create("UNIT");
+             d.CreateField("A", dao::kTypeLong, 4);
+             d.Append();
+         }},
         {"engine's own table", 3125,
-         [](CDaoTableDef& d) { d.Create("_VarnelDaoProperties"); d.CreateField("A", dao::kTypeLong, 4); d.Append(); }},
+         [](CDaoTableDef& d) {
+             d.Create("_VarnelDaoProperties");
+             d.CreateField("A", dao::kTypeLong, 4);
+             d.Append();
+         }},
         {"sqlite name", 3125,
-         [](CDaoTableDef& d) { d.Create("sqlite_stuff"); d.CreateField("A", dao::kTypeLong, 4); d.Append(); }},
+         [](CDaoTableDef& d) {
+             d.Create("sqlite_stuff");
+             d.CreateField("A", dao::kTypeLong, 4);
+             d.Append();
+         }},
         {"duplicate field, other case", 3380,
-         [](CDaoTableDef& d) { d.Create("T"); d.CreateField("Id", dao::kTypeLong, 4); d.CreateField("ID", dao::kTypeText, 5); }},
-        {"unknown type", 3464, [](CDaoTableDef& d) { d.Create("T"); d.CreateField("A", 7, 8); }},
-        {"text too wide", 3001, [](CDaoTableDef& d) { d.Create("T"); d.CreateField("A", dao::kTypeText, 256); }},
-        {"text of no width", 3001, [](CDaoTableDef& d) { d.Create("T"); d.CreateField("A", dao::kTypeText, 0); }},
-        {"no fields", 3264, [](CDaoTableDef& d) { d.Create("T"); d.Append(); }},
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.CreateField("Id", dao::kTypeLong, 4);
+             d.CreateField("ID", dao::kTypeText, 5);
+         }},
+        {"unknown type", 3464,
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.CreateField("A", 7, 8);
+         }},
+        {"text too wide", 3001,
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.CreateField("A", dao::kTypeText, 256);
+         }},
+        {"text of no width", 3001,
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.CreateField("A", dao::kTypeText, 0);
+         }},
+        {"no fields", 3264,
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.Append();
+         }},
         {"name with a dot", 3125, [](CDaoTableDef& d) { d.Create("A.B"); }},
-        {"name with a bracket", 3125, [](CDaoTableDef& d) { d.Create("T"); d.CreateField("A]", dao::kTypeLong, 4); }},
+        {"name with a bracket", 3125,
+         [](CDaoTableDef& d) {
+             d.Create("T");
+             d.CreateField("A]", dao::kTypeLong, 4);
+         }},
         {"leading space", 3125, [](CDaoTableDef& d) { d.Create(" T"); }},
         {"empty name", 3125, [](CDaoTableDef& d) { d.Create(""); }},
         {"attributes", 3001, [](CDaoTableDef& d) { d.Create("T", 2); }},

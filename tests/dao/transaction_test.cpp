@@ -15,11 +15,11 @@
 
 namespace {
 
-using daotest::JetCode;
 using dao::Connection;
 using dao::ReadTransaction;
 using dao::Savepoint;
 using dao::Transaction;
+using daotest::JetCode;
 
 static_assert(std::is_nothrow_destructible_v<Transaction>);
 static_assert(std::is_nothrow_destructible_v<ReadTransaction>);
@@ -44,11 +44,17 @@ std::int64_t Rows(Connection& c, const char* table) {
     return count.ColumnInteger(0);
 }
 
-bool InTransaction(Connection& c) { return sqlite3_get_autocommit(c.handle()) == 0; }
+bool InTransaction(Connection& c) {
+    return sqlite3_get_autocommit(c.handle()) == 0;
+}
 
-void Insert(Connection& c) { c.Exec("INSERT INTO T VALUES (1)"); }
+void Insert(Connection& c) {
+    c.Exec("INSERT INTO T VALUES (1)");
+}
 // A change the commit refuses: a row of "C" that names no row of "P".
-void InsertOrphan(Connection& c) { c.Exec("INSERT INTO C VALUES (7)"); }
+void InsertOrphan(Connection& c) {
+    c.Exec("INSERT INTO C VALUES (7)");
+}
 
 const std::int32_t kOrphanRefused = dao::JetCodeForSqlite(SQLITE_CONSTRAINT_FOREIGNKEY);
 

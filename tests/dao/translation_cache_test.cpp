@@ -20,7 +20,9 @@ using dao::sql::TranslationCache;
 const TableInfo kStation{"Station",
                          {{"CPU ID", 4, 4}, {"Valid", 1, 1}, {"Cpu Type Name", 10, 20}, {"Relay UNIT ID", 4, 4}}};
 
-const TableInfo* Resolve(std::string_view name) { return name == "Station" ? &kStation : nullptr; }
+const TableInfo* Resolve(std::string_view name) {
+    return name == "Station" ? &kStation : nullptr;
+}
 
 // The translation as text, or the refusal's error number.
 std::string Outcome(const std::function<Translation()>& translate) {
@@ -80,8 +82,8 @@ TEST(TranslationCache, TextsOfOtherShapesAreTranslatedEachAndAFullCacheStartsAga
     TranslationCache cache;
     for (std::size_t i = 0; i <= TranslationCache::kMaxShapes; ++i) {
         // Each extra parenthesis makes another shape.
-        const std::string sql =
-            "SELECT * FROM Station WHERE " + std::string(i, '(') + "[CPU ID] = " + std::to_string(i) + std::string(i, ')');
+        const std::string sql = "SELECT * FROM Station WHERE " + std::string(i, '(') +
+                                "[CPU ID] = " + std::to_string(i) + std::string(i, ')');
         ASSERT_EQ(Outcome([&] { return cache.Get(sql, Resolve); }),
                   Outcome([&] { return dao::sql::Translate(sql, Resolve); }));
         EXPECT_LE(cache.size(), TranslationCache::kMaxShapes);

@@ -2,8 +2,8 @@
 // of a connection to the file survive them, and only regular files open.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

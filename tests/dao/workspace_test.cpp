@@ -83,8 +83,7 @@ TEST_F(Workspace, CompactionKeepsRowsColumnsAndVersionAndSetsTheLocale) {
     EXPECT_EQ(raw.Scalar("PRAGMA freelist_count"), "0");
     EXPECT_EQ(FilesIn(m_dir.path()),
               (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", "v20.mdb", "v20copy.mdb"}));
-    EXPECT_EQ(daotest::RawDb(m_source).Scalar("SELECT value FROM _VarnelDaoProperties WHERE name = 'Locale'"),
-              kGerman)
+    EXPECT_EQ(daotest::RawDb(m_source).Scalar("SELECT value FROM _VarnelDaoProperties WHERE name = 'Locale'"), kGerman)
         << "the source is only read";
 }
 
@@ -141,8 +140,8 @@ TEST_F(Workspace, ReplaceWritesAMissingOrForeignDestination) {
         EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"source.mdb", "NetworkInformation.mdb"}));
     }
     EXPECT_EQ(JetCode([&] {
-                  CDaoWorkspace::ReplaceDatabase(m_dir.file("none.mdb").c_str(), m_target.c_str(),
-                                                 dao::kLocaleGeneral, 0);
+                  CDaoWorkspace::ReplaceDatabase(m_dir.file("none.mdb").c_str(), m_target.c_str(), dao::kLocaleGeneral,
+                                                 0);
               }),
               3024);
 }
@@ -173,9 +172,9 @@ TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
     CDaoWorkspace::ReplaceDatabase(m_source.c_str(), m_target.c_str(), dao::kLocaleGeneral, 0);
     ::close(held);
     EXPECT_EQ(CpuIdsAt(m_target), Expected());
-    EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + "inuse1",
-                                                            prefix + "justnw", prefix + "longer-name",
-                                                            prefix + "new-0123456789ABCDEF"}));
+    EXPECT_EQ(FilesIn(m_dir.path()),
+              (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + "inuse1", prefix + "justnw",
+                                     prefix + "longer-name", prefix + "new-0123456789ABCDEF"}));
 }
 
 TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {
@@ -185,10 +184,9 @@ TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {
     writer.Open(m_target.c_str());
     CDaoRecordset rs(&writer);
     rs.Open(dao::kOpenDynaset, "SELECT * FROM [Unit]", dao::kInconsistent);  // holds the write lock
-    EXPECT_EQ(JetCode([&] {
-                  CDaoWorkspace::ReplaceDatabase(m_source.c_str(), m_target.c_str(), dao::kLocaleGeneral, 0);
-              }),
-              3260);
+    EXPECT_EQ(
+        JetCode([&] { CDaoWorkspace::ReplaceDatabase(m_source.c_str(), m_target.c_str(), dao::kLocaleGeneral, 0); }),
+        3260);
     rs.Close();
     writer.Close();
     EXPECT_EQ(CpuIdsAt(m_target).size(), 2u);
@@ -208,8 +206,7 @@ TEST_F(Workspace, CompactInPlaceKeepsRowsAndSetsTheLocale) {
     EXPECT_EQ(JetCode([&] { CDaoWorkspace::CompactDatabaseInPlace(m_dir.file("foreign.mdb").c_str(), kGerman); }),
               3343);
     EXPECT_EQ(daotest::ReadFile(m_dir.file("foreign.mdb")), "plain text");
-    EXPECT_EQ(JetCode([&] { CDaoWorkspace::CompactDatabaseInPlace(m_dir.file("none.mdb").c_str(), kGerman); }),
-              3024);
+    EXPECT_EQ(JetCode([&] { CDaoWorkspace::CompactDatabaseInPlace(m_dir.file("none.mdb").c_str(), kGerman); }), 3024);
 }
 
 TEST(WorkspaceObject, OpensOnlyTheDefaultWorkspace) {

@@ -101,7 +101,7 @@ TEST(CatalogueData, FieldListsAreTheRecordLayoutsWhereATableHasARecord) {
         {11, 0, 12, 13, 14, 15, 16, 17, 18, 6, 19, 20, 21, 22, 23},
         {24, 0, 25, 26, 27},
         {24, 28, 29, 30, 31, 32, 33, 34},
-        {0, 35, 15, 17, 18, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
+        {0,  35, 15, 17, 18, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
          48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64},
         {0, 65},
         {0},
@@ -124,7 +124,8 @@ TEST(CatalogueData, FieldListsAreTheRecordLayoutsWhereATableHasARecord) {
                                       : member.eKind == FieldKind::Long    ? varnel::kFieldTypeLong
                                                                            : varnel::kFieldTypeText;
             EXPECT_EQ(+field.nFieldType, +type) << field.szFieldName;
-            const std::size_t width = member.eKind == FieldKind::Boolean ? 4 : static_cast<std::size_t>(field.lFieldSize);
+            const std::size_t width =
+                member.eKind == FieldKind::Boolean ? 4 : static_cast<std::size_t>(field.lFieldSize);
             EXPECT_EQ(member.size, width) << field.szFieldName;
         }
         EXPECT_EQ(+table.stFieldData[lists[kind].size()].eFieldID, FIELD_END) << table.szTableName;
@@ -209,7 +210,7 @@ TEST_F(CatalogueTest, FieldLookupsByNameIdentifierAndPosition) {
     }
     _STFIELDDATA field{};
     std::int32_t position = -1;
-    EXPECT_EQ(Peer::ByName(handler, 1, "cpu id", &field, &position), 0);  // letter case counts
+    EXPECT_EQ(Peer::ByName(handler, 1, "cpu id", &field, &position), 0);    // letter case counts
     EXPECT_EQ(Peer::ByID(handler, 3, FIELD_CPU_ID, &field, &position), 0);  // "File" has no "CPU ID"
     EXPECT_EQ(position, -1);
     for (std::int32_t outside : {-1, 11, 49, 50, 1000000}) EXPECT_EQ(Peer::ByPosition(handler, 0, outside, &field), 0);
@@ -241,7 +242,8 @@ TEST_F(CatalogueTest, DefaultsOfTheOneRecordTables) {
 
 TEST_F(CatalogueTest, TableFlagsAndIdentifierLookups) {
     Select(0);
-    for (std::uint16_t kind = 0; kind < 9; ++kind) EXPECT_EQ(Peer::IsOneRecordTable(handler, kind) != 0, kind == 6 || kind == 7);
+    for (std::uint16_t kind = 0; kind < 9; ++kind)
+        EXPECT_EQ(Peer::IsOneRecordTable(handler, kind) != 0, kind == 6 || kind == 7);
 
     char password[30];
     std::memset(password, 'x', sizeof password);
@@ -254,8 +256,8 @@ TEST_F(CatalogueTest, TableFlagsAndIdentifierLookups) {
         int found;
         std::uint16_t table;
     };
-    for (const KindCase& c : {KindCase{0, 1, 0}, KindCase{1, 1, 1}, KindCase{2, 1, 2}, KindCase{3, 0, 42},
-                              KindCase{0xFFFF, 1, 3}}) {
+    for (const KindCase& c :
+         {KindCase{0, 1, 0}, KindCase{1, 1, 1}, KindCase{2, 1, 2}, KindCase{3, 0, 42}, KindCase{0xFFFF, 1, 3}}) {
         std::uint16_t table = 42;
         EXPECT_EQ(Peer::GetTableKindFromID(handler, c.idKind, &table), c.found) << c.idKind;
         EXPECT_EQ(table, c.table) << c.idKind;

@@ -34,12 +34,19 @@ using namespace varnel;
 
 const char* const kTables[] = {"Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"};
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 // The engine's indexes of each table, by name.
-const std::vector<const char*> kIndexedColumns[] = {
-    {"CPU ID", "Cpu Type Name", "Relay UNIT ID"}, {"CPU ID", "Network Number", "UNIT ID"}, {"CPU ID", "DRIVE ID"},
-    {"DRIVE ID"}, {"CPU ID", "Network Number"}, {"CPU ID"}, {"CPU ID"}, {"CPU ID", "DRIVE ID", "UNIT ID"}};
+const std::vector<const char*> kIndexedColumns[] = {{"CPU ID", "Cpu Type Name", "Relay UNIT ID"},
+                                                    {"CPU ID", "Network Number", "UNIT ID"},
+                                                    {"CPU ID", "DRIVE ID"},
+                                                    {"DRIVE ID"},
+                                                    {"CPU ID", "Network Number"},
+                                                    {"CPU ID"},
+                                                    {"CPU ID"},
+                                                    {"CPU ID", "DRIVE ID", "UNIT ID"}};
 
 // The file read directly, without the engine.
 class RawFile {
@@ -74,11 +81,16 @@ private:
 
 std::string DeclaredType(const _STFIELDDATA& field) {
     switch (field.nFieldType) {
-    case kFieldTypeBoolean: return "BIT";
-    case kFieldTypeInteger: return "SHORT";
-    case kFieldTypeLong: return "LONG";
-    case kFieldTypeText: return "TEXT(" + std::to_string(field.lFieldSize) + ")";
-    default: return "?";
+        case kFieldTypeBoolean:
+            return "BIT";
+        case kFieldTypeInteger:
+            return "SHORT";
+        case kFieldTypeLong:
+            return "LONG";
+        case kFieldTypeText:
+            return "TEXT(" + std::to_string(field.lFieldSize) + ")";
+        default:
+            return "?";
     }
 }
 
@@ -154,7 +166,9 @@ struct ExistingCase {
     bool database;  // a share database rather than an arbitrary file
 };
 
-void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CreationOverExisting : public CreationTest, public ::testing::WithParamInterface<ExistingCase> {};
 

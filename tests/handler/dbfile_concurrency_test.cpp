@@ -19,7 +19,9 @@ namespace {
 
 enum class Operation { Upload, Rebuild };
 
-const char* Name(Operation op) { return op == Operation::Upload ? "upload" : "rebuild"; }
+const char* Name(Operation op) {
+    return op == Operation::Upload ? "upload" : "rebuild";
+}
 
 class DbFileConcurrency : public HandlerTest {
 protected:

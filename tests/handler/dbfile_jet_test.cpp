@@ -54,7 +54,8 @@ std::map<std::string, std::string> Schema(const std::string& path) {
 template <typename T>
 std::string Le(T value) {
     std::string out(sizeof(T), '\0');
-    for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
     return out;
 }
 
@@ -75,10 +76,18 @@ std::string JetStreamOf(const std::string& path) {
             dao::jetfile::StreamColumn c;
             c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            if (type == "BIT") c.jetType = dao::kTypeBoolean;
-            else if (type == "SHORT") { c.jetType = dao::kTypeInteger; c.size = 2; }
-            else if (type == "LONG") { c.jetType = dao::kTypeLong; c.size = 4; }
-            else { c.jetType = dao::kTypeText; c.size = static_cast<std::uint16_t>(std::stoi(type.substr(5))); }
+            if (type == "BIT")
+                c.jetType = dao::kTypeBoolean;
+            else if (type == "SHORT") {
+                c.jetType = dao::kTypeInteger;
+                c.size = 2;
+            } else if (type == "LONG") {
+                c.jetType = dao::kTypeLong;
+                c.size = 4;
+            } else {
+                c.jetType = dao::kTypeText;
+                c.size = static_cast<std::uint16_t>(std::stoi(type.substr(5)));
+            }
             columns.push_back(c);
         }
         sqlite3_finalize(st);
@@ -93,16 +102,26 @@ std::string JetStreamOf(const std::string& path) {
                 const int col = static_cast<int>(i);
                 if (sqlite3_column_type(st, col) == SQLITE_NULL) {
                     // A Jet Boolean is never Null.
-                    if (columns[i].jetType == dao::kTypeBoolean) w.Value(std::string(1, '\0')); else w.Null();
+                    if (columns[i].jetType == dao::kTypeBoolean)
+                        w.Value(std::string(1, '\0'));
+                    else
+                        w.Null();
                     continue;
                 }
                 const std::int64_t n = sqlite3_column_int64(st, col);
                 switch (columns[i].jetType) {
-                case dao::kTypeBoolean: w.Value(std::string(1, n != 0 ? '\1' : '\0')); break;
-                case dao::kTypeInteger: w.Value(Le(static_cast<std::int16_t>(n))); break;
-                case dao::kTypeLong: w.Value(Le(static_cast<std::int32_t>(n))); break;
-                default:
-                    w.Value(dao::codepage::Utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+                    case dao::kTypeBoolean:
+                        w.Value(std::string(1, n != 0 ? '\1' : '\0'));
+                        break;
+                    case dao::kTypeInteger:
+                        w.Value(Le(static_cast<std::int16_t>(n)));
+                        break;
+                    case dao::kTypeLong:
+                        w.Value(Le(static_cast<std::int32_t>(n)));
+                        break;
+                    default:
+                        w.Value(
+                            dao::codepage::Utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
                 }
             }
         }
@@ -146,7 +165,8 @@ TEST_F(DbFileJet, ADamagedJetCopyIsRefusedAndChangesNothing) {
     const std::string before = FileBytes(DatabasePath());
     Project copy;
     std::filesystem::copy_file(jettest::FixtureFile("jet-bad", "usage-map-null-crash.mdb"), copy.Path());
-    EXPECT_EQ(api().UpLoadDataBase(0, std::string(copy.dir.path()).data()), std::uint32_t{dao::jet::kUnrecognizedFormat});
+    EXPECT_EQ(api().UpLoadDataBase(0, std::string(copy.dir.path()).data()),
+              std::uint32_t{dao::jet::kUnrecognizedFormat});
     EXPECT_EQ(FileBytes(DatabasePath()), before);
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{kDBName});
 }

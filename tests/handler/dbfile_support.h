@@ -97,8 +97,7 @@ inline std::vector<_STDBUNITINFO> Units(std::int32_t cpu, std::int32_t count, st
     return units;
 }
 
-inline void AddUnits(GCVarnelShareDBHandler_Abstruct& h, std::int32_t cpu, std::int32_t count,
-                     std::int32_t firstUnit) {
+inline void AddUnits(GCVarnelShareDBHandler_Abstruct& h, std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
     auto units = Units(cpu, count, firstUnit);
     ASSERT_EQ(h.SetShareDBData(varnel::kTableUnit, units.data(), count), 0u);
 }
@@ -131,11 +130,16 @@ inline std::set<std::string> Entries(const std::string& folder) {
 
 inline std::string ValueText(const COleVariant& v) {
     switch (v.vt) {
-        case VT_I2: return "i2:" + std::to_string(v.iVal);
-        case VT_I4: return "i4:" + std::to_string(v.lVal);
-        case VT_BOOL: return "b:" + std::to_string(v.boolVal);
-        case VT_BSTR: return "s:" + v.strVal;
-        default: return "null";
+        case VT_I2:
+            return "i2:" + std::to_string(v.iVal);
+        case VT_I4:
+            return "i4:" + std::to_string(v.lVal);
+        case VT_BOOL:
+            return "b:" + std::to_string(v.boolVal);
+        case VT_BSTR:
+            return "s:" + v.strVal;
+        default:
+            return "null";
     }
 }
 

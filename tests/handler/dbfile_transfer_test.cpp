@@ -18,7 +18,9 @@ namespace {
 
 enum class Direction { Upload, Download };
 
-const char* Name(Direction d) { return d == Direction::Upload ? "upload" : "download"; }
+const char* Name(Direction d) {
+    return d == Direction::Upload ? "upload" : "download";
+}
 
 class DbFileTransfer : public HandlerTest {
 protected:

@@ -68,7 +68,9 @@ struct LengthCase {
     std::size_t folderLength;
     bool fits;
 };
-void PrintTo(const LengthCase& c, std::ostream* os) { *os << "folder" << c.folderLength; }
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << "folder" << c.folderLength;
+}
 
 class StorageDatabasePathLength : public StorageDatabaseTest, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -120,7 +122,9 @@ struct ReadOnlyCase {
     std::uint16_t flag;
     bool readOnly;
 };
-void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << "flag" << c.flag; }
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
+    *os << "flag" << c.flag;
+}
 
 class StorageDatabaseReadOnly : public StorageDatabaseTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
@@ -178,21 +182,18 @@ TEST_F(StorageDatabaseTest, RecordsetKeepsTheCallersOptions) {
     CreateDatabase();
     ASSERT_EQ(Peer::OpenDataBase(handler, 0), 0u);
 
-    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionReadOnly),
-              0u);
+    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionReadOnly), 0u);
     ASSERT_NE(Peer::recordset(handler), nullptr);
     EXPECT_THROW(Peer::recordset(handler)->AddNew(), CDaoException);
     EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
     EXPECT_EQ(Peer::recordset(handler), nullptr);
 
-    ASSERT_EQ(
-        Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionInconsistent),
-        0u);
+    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionInconsistent),
+              0u);
     EXPECT_NO_THROW(Peer::recordset(handler)->AddNew());
     // Closing discards the unfinished row.
     EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
-    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenSnapshot, varnel::kOptionReadOnly),
-              0u);
+    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenSnapshot, varnel::kOptionReadOnly), 0u);
     EXPECT_TRUE(Peer::recordset(handler)->IsEOF());
 }
 
@@ -200,7 +201,9 @@ struct BadSqlCase {
     const char* sql;
     std::int32_t code;  // 0: any engine code
 };
-void PrintTo(const BadSqlCase& c, std::ostream* os) { *os << (c.code != 0 ? "UnknownTable" : "SyntaxError"); }
+void PrintTo(const BadSqlCase& c, std::ostream* os) {
+    *os << (c.code != 0 ? "UnknownTable" : "SyntaxError");
+}
 
 class StorageDatabaseBadSql : public StorageDatabaseTest, public ::testing::WithParamInterface<BadSqlCase> {};
 

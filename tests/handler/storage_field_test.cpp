@@ -63,7 +63,9 @@ Bytes Text(const std::string& text, std::size_t width) {
     std::memcpy(b.data(), text.data(), text.size());
     return b;
 }
-Bytes Filled(std::size_t size) { return Bytes(size, kFill); }
+Bytes Filled(std::size_t size) {
+    return Bytes(size, kFill);
+}
 // A text member of `width` bytes, filled before a read, after the read: the
 // characters and their NUL, and the filling after them.
 Bytes ReadText(const std::string& text, std::size_t width) {
@@ -129,7 +131,9 @@ struct RoundTripCase {
     Bytes read;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StorageFieldRoundTrip : public StorageFieldTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -148,10 +152,10 @@ TEST_P(StorageFieldRoundTrip, WrittenValueReadsBackAsTheCatalogueTypeSays) {
 INSTANTIATE_TEST_SUITE_P(
     StorageField, StorageFieldRoundTrip,
     ::testing::Values(
-        RoundTripCase{"BooleanLowHalfZeroIsFalse", kTableStation, FIELD_VALID, Int32(0x7FFF0000),
-                      Int32(0x7FFF0000), Int32(0)},
-        RoundTripCase{"BooleanAnyLowHalfBitIsTrue", kTableStation, FIELD_VALID, Int32(0x00000100),
-                      Int32(0x00000100), Int32(1)},
+        RoundTripCase{"BooleanLowHalfZeroIsFalse", kTableStation, FIELD_VALID, Int32(0x7FFF0000), Int32(0x7FFF0000),
+                      Int32(0)},
+        RoundTripCase{"BooleanAnyLowHalfBitIsTrue", kTableStation, FIELD_VALID, Int32(0x00000100), Int32(0x00000100),
+                      Int32(1)},
         RoundTripCase{"BooleanMinusOneReadsAsOne", kTableFile, FIELD_PASSWORD, Int32(-1), Int32(-1), Int32(1)},
         RoundTripCase{"IntegerKeepsItsSign", kTableStation, FIELD_CPU_SERIES, Int16(-1), Int16(-1), Int16(-1)},
         RoundTripCase{"IntegerExtreme", kTableFile, FIELD_LAST_DAY, Int16(-32768), Int16(-32768), Int16(-32768)},
@@ -161,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Text("ABCDEFGHIJKLMNOPQRS", 20), ReadText("ABCDEFGHIJKLMNOPQRS", 20)},
         RoundTripCase{"TextKeepsCodePage1252Bytes", kTableFile, FIELD_FILE_NAME, Text("\xC4\xE9\xFC.dat", 13),
                       Text("\xC4\xE9\xFC.dat", 13), ReadText("\xC4\xE9\xFC.dat", 13)},
-        RoundTripCase{"EmptyTextIsStoredAndLeftAsSpace", kTableCnct, FIELD_IP_ADDRESS, Text("", 100),
-                      Text(" ", 100), ReadText(" ", 100)}),
+        RoundTripCase{"EmptyTextIsStoredAndLeftAsSpace", kTableCnct, FIELD_IP_ADDRESS, Text("", 100), Text(" ", 100),
+                      ReadText(" ", 100)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StorageFieldTest, NullFieldLeavesTheBufferAsItWas) {
@@ -267,7 +271,9 @@ struct RefusedCase {
     std::uint32_t status;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StorageFieldSameRefused : public StorageFieldTest, public ::testing::WithParamInterface<RefusedCase> {};
 

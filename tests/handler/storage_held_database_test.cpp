@@ -8,9 +8,9 @@
 
 #include <sqlite3.h>
 
-#include "TopologyFixture.h"
 #include <VarnelDao/DaoConstants.h>
 #include <VarnelDao/JetError.h>
+#include "TopologyFixture.h"
 
 #include "platform/dao/ConnectionPool.h"
 #include "schema/Catalogue.h"

@@ -114,27 +114,27 @@ protected:
 // A distinct value for each member, negative for some, in the member's width.
 void FillMember(unsigned char* record, const Member& m, std::int32_t seed) {
     switch (m.field.nFieldType) {
-    case kFieldTypeBoolean: {
-        const std::int32_t flag = 1;
-        std::memcpy(record + m.offset, &flag, 4);
-        break;
-    }
-    case kFieldTypeInteger: {
-        const auto value = static_cast<std::int16_t>(-1 - seed);
-        std::memcpy(record + m.offset, &value, 2);
-        break;
-    }
-    case kFieldTypeLong: {
-        const std::int32_t value = (seed % 2 ? -1 : 1) * (100000 + seed);
-        std::memcpy(record + m.offset, &value, 4);
-        break;
-    }
-    case kFieldTypeText: {
-        std::memset(record + m.offset, 0, m.width);
-        const std::string text = "T" + std::to_string(seed);
-        std::memcpy(record + m.offset, text.data(), text.size());
-        break;
-    }
+        case kFieldTypeBoolean: {
+            const std::int32_t flag = 1;
+            std::memcpy(record + m.offset, &flag, 4);
+            break;
+        }
+        case kFieldTypeInteger: {
+            const auto value = static_cast<std::int16_t>(-1 - seed);
+            std::memcpy(record + m.offset, &value, 2);
+            break;
+        }
+        case kFieldTypeLong: {
+            const std::int32_t value = (seed % 2 ? -1 : 1) * (100000 + seed);
+            std::memcpy(record + m.offset, &value, 4);
+            break;
+        }
+        case kFieldTypeText: {
+            std::memset(record + m.offset, 0, m.width);
+            const std::string text = "T" + std::to_string(seed);
+            std::memcpy(record + m.offset, text.data(), text.size());
+            break;
+        }
     }
 }
 
@@ -143,20 +143,24 @@ void ExpectColumnHolds(const COleVariant& value, const unsigned char* record, co
     SCOPED_TRACE(m.field.szFieldName);
     ASSERT_FALSE(value.IsNull());
     switch (m.field.nFieldType) {
-    case kFieldTypeBoolean: EXPECT_NE(value.boolVal, 0); break;
-    case kFieldTypeInteger: {
-        std::int16_t expected = 0;
-        std::memcpy(&expected, record + m.offset, 2);
-        EXPECT_EQ(value.iVal, expected);
-        break;
-    }
-    case kFieldTypeLong: {
-        std::int32_t expected = 0;
-        std::memcpy(&expected, record + m.offset, 4);
-        EXPECT_EQ(value.lVal, expected);
-        break;
-    }
-    case kFieldTypeText: EXPECT_EQ(value.strVal, reinterpret_cast<const char*>(record + m.offset)); break;
+        case kFieldTypeBoolean:
+            EXPECT_NE(value.boolVal, 0);
+            break;
+        case kFieldTypeInteger: {
+            std::int16_t expected = 0;
+            std::memcpy(&expected, record + m.offset, 2);
+            EXPECT_EQ(value.iVal, expected);
+            break;
+        }
+        case kFieldTypeLong: {
+            std::int32_t expected = 0;
+            std::memcpy(&expected, record + m.offset, 4);
+            EXPECT_EQ(value.lVal, expected);
+            break;
+        }
+        case kFieldTypeText:
+            EXPECT_EQ(value.strVal, reinterpret_cast<const char*>(record + m.offset));
+            break;
     }
 }
 
@@ -169,7 +173,9 @@ struct LayoutCase {
     TypedAccess setTyped;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << TableName(c.kind); }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << TableName(c.kind);
+}
 
 class StorageRecordsLayout : public StorageRecordsTest, public ::testing::WithParamInterface<LayoutCase> {};
 

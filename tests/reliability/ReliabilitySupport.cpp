@@ -163,7 +163,9 @@ std::optional<std::uint32_t> StatusInChild(const std::function<void()>& setup,
     return result[0];
 }
 
-std::string IntegrityCheck(const std::string& path) { return QueryRows(path, "PRAGMA integrity_check"); }
+std::string IntegrityCheck(const std::string& path) {
+    return QueryRows(path, "PRAGMA integrity_check");
+}
 
 std::string QueryRows(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;

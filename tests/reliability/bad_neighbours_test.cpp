@@ -101,9 +101,12 @@ std::string State(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         struct stat st {};
         state += path + ":";
-        if (::lstat(path.c_str(), &st) != 0) state += "missing";
-        else if (S_ISREG(st.st_mode)) state += *FileBytes(path);
-        else state += "mode " + std::to_string(st.st_mode);
+        if (::lstat(path.c_str(), &st) != 0)
+            state += "missing";
+        else if (S_ISREG(st.st_mode))
+            state += *FileBytes(path);
+        else
+            state += "mode " + std::to_string(st.st_mode);
         state += "\n";
     }
     return state;
@@ -194,7 +197,9 @@ const Case kCases[] = {
      {kItemNotFound, kItemNotFound, kItemNotFound, kItemNotFound, 0, 0, 0, 1}},
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadNeighbours : public ::testing::TestWithParam<Case> {};
 

@@ -434,7 +434,8 @@ TEST_F(TransferFaultTest, IoErrorAtEveryStepInWalMode) {
         EXPECT_TRUE(trial.status.has_value()) << "the call did not return";
         const std::string rows = UnitRows(Written(operation));
         const bool refused = trial.status.value_or(0) != 0;
-        EXPECT_EQ(rows, refused ? DestinationRows(operation) : SourceRows(operation)) << "status " << trial.status.value_or(0);
+        EXPECT_EQ(rows, refused ? DestinationRows(operation) : SourceRows(operation))
+            << "status " << trial.status.value_or(0);
         // The source reads as before; reading both takes in what is left.
         const std::string source = operation.destination == Destination::Share ? CopyPath() : SharePath();
         EXPECT_EQ(UnitRows(source), SourceRows(operation)) << "the source changed";

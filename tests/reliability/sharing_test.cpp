@@ -136,8 +136,10 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
     };
     // The share database of the share folder, as another file will replace it.
     const auto foreign = [&](bool database) {
-        if (database) fill(share);
-        else PutFile(shareFile, "not a database", 0600);
+        if (database)
+            fill(share);
+        else
+            PutFile(shareFile, "not a database", 0600);
         SetOwner(shareFile, 0, kOtherGroup, kKeptMode);
     };
     const auto upload = [&] {
@@ -146,8 +148,8 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
     };
     struct Case {
         const char* name;
-        std::function<void()> prepare;         // as root, before the call
-        std::function<std::uint32_t()> call;   // in a child with the umask
+        std::function<void()> prepare;        // as root, before the call
+        std::function<std::uint32_t()> call;  // in a child with the umask
         const std::string& made;
         bool keepsMode;  // takes the mode and group of the file it replaces
         bool sameFile;   // written into the file that was there (same inode)
@@ -165,8 +167,8 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
              return project.api().DownLoadDataBase(0, copy.data());
          },
          copyFile, false, false},
-        {"share database written by UpLoadDataBase where there was none", [&] { fill(copy); }, upload, shareFile,
-         false, false},
+        {"share database written by UpLoadDataBase where there was none", [&] { fill(copy); }, upload, shareFile, false,
+         false},
         {"UpLoadDataBase replacing a file that is no database",
          [&] {
              fill(copy);
@@ -259,8 +261,9 @@ TEST_F(SharingTest, TwoMembersOfTheGroupShareASetgidFolderInTurns) {
     EXPECT_EQ(asBob([](auto& db) { return StoreStation(db, 2); }), 0u);
     EXPECT_EQ(asBob([&](auto& db) { return db.DownLoadDataBase(0, const_cast<char*>(copy.c_str())); }), 0u);
     EXPECT_EQ(ModeOf(CopyPath()), 0664u);
-    EXPECT_EQ(asBob([&](auto& db) { return StoreStation(db, 3) | db.UpLoadDataBase(0, const_cast<char*>(copy.c_str())); }),
-              0u);
+    EXPECT_EQ(
+        asBob([&](auto& db) { return StoreStation(db, 3) | db.UpLoadDataBase(0, const_cast<char*>(copy.c_str())); }),
+        0u);
     fileIsShared("replaced by the other member");
     EXPECT_EQ(asBob([](auto& db) { return db.RemodelDataBase(0); }), 0u);
     fileIsShared("rebuilt by the other member");
@@ -291,11 +294,16 @@ TEST_F(SharingTest, TwoMembersOfTheGroupShareASetgidFolderInTurns) {
 }
 
 // The services that change a file; every other one only reads.
-const std::set<std::string> kWriters = {
-    "SetShareDBData",       "ChangeHostStation",    "ClearShareDBData",
-    "GetNewID",             "CreateShareDataBase",  "SetDataToLimitInUnit",
-    "SetDataToAllStationNumberInUnit", "SetDataToRlyUnitIDInStation", "RemodelDataBase",
-    "UpLoadDataBase"};
+const std::set<std::string> kWriters = {"SetShareDBData",
+                                        "ChangeHostStation",
+                                        "ClearShareDBData",
+                                        "GetNewID",
+                                        "CreateShareDataBase",
+                                        "SetDataToLimitInUnit",
+                                        "SetDataToAllStationNumberInUnit",
+                                        "SetDataToRlyUnitIDInStation",
+                                        "RemodelDataBase",
+                                        "UpLoadDataBase"};
 
 // The reads beyond EveryService: every table, each counter, the check of
 // the share folder itself.
@@ -436,10 +444,11 @@ TEST_F(ReadOnlyFolderTest, AKilledWritersJournalIsRefusedWithoutAWrite) {
 TEST_F(SharingTest, TwoUsersOfTheGroupWritingAtOnceLoseNothing) {
     const int rounds = SettingOr("VARNEL_RELIABILITY_SHARED_ROUNDS", 40);
     SetOwner(m_share.path(), 0, kGroup, 02770);
-    ASSERT_EQ(As(kAlice, 002, [&] {
-                  Project project(m_share.path());
-                  return project.api().CreateShareDataBase(0);
-              }),
+    ASSERT_EQ(As(kAlice, 002,
+                 [&] {
+                     Project project(m_share.path());
+                     return project.api().CreateShareDataBase(0);
+                 }),
               0u);
     const std::vector<User> users = {kAlice, kBob, kAlice, kBob};
     SharedArray<std::int32_t> drawn(users.size() * static_cast<std::size_t>(rounds));
@@ -475,7 +484,10 @@ TEST_F(SharingTest, TwoUsersOfTheGroupWritingAtOnceLoseNothing) {
     EXPECT_EQ(Counter(project.api(), varnel::kIDKindCpu), total + 1);
     EXPECT_EQ(GroupOf(SharePath()), kGroup);
     EXPECT_EQ(IntegrityCheck(SharePath()), "ok");
-    Figures("two users writing at once").Add("writers", static_cast<std::int64_t>(users.size())).Add("rows", total).Print();
+    Figures("two users writing at once")
+        .Add("writers", static_cast<std::int64_t>(users.size()))
+        .Add("rows", total)
+        .Print();
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -39,7 +39,7 @@ constexpr std::uint32_t kLocked = static_cast<std::uint32_t>(dao::jet::kTableLoc
 constexpr std::int32_t kRows = 20;
 
 enum class Op : std::uint8_t { Read, AllIds, Write, NewId, Clear, Limit, Topology, Rebuild, Download };
-constexpr const char* kOpNames[] = {"read", "all ids", "write", "new id", "clear",
+constexpr const char* kOpNames[] = {"read",  "all ids",  "write",   "new id",  "clear",
                                     "limit", "topology", "rebuild", "download"};
 
 // One reported call.
@@ -55,7 +55,9 @@ constexpr std::size_t kLedgerSize = 20000;  // entries per worker
 class ThreadedLoad {
 public:
     ThreadedLoad(int processes, int threads, std::chrono::milliseconds duration)
-        : m_processes(processes), m_threads(threads), m_duration(duration),
+        : m_processes(processes),
+          m_threads(threads),
+          m_duration(duration),
           m_ledger(static_cast<std::size_t>(processes * threads) * kLedgerSize),
           m_counts(static_cast<std::size_t>(processes * threads)) {
         Project project(m_dir.path());
@@ -101,16 +103,27 @@ public:
                 if (e.status != 0 && e.status != kLocked) ++failuresByOp[kOpNames[static_cast<int>(e.op)]];
                 if (e.status != 0) continue;
                 switch (e.op) {
-                case Op::Write: written[e.cpu].stored = true; break;
-                case Op::Clear: written[e.cpu].cleared = true; break;
-                case Op::Limit: written[e.cpu].limit = e.value; break;
-                case Op::NewId:
-                    ++idsDrawn;
-                    ids.insert(e.value);
-                    break;
-                case Op::Read: torn += e.value == 0 || e.value == kRows ? 0 : 1; break;
-                case Op::AllIds: torn += e.value % kRows == 0 ? 0 : 1; break;
-                default: break;
+                    case Op::Write:
+                        written[e.cpu].stored = true;
+                        break;
+                    case Op::Clear:
+                        written[e.cpu].cleared = true;
+                        break;
+                    case Op::Limit:
+                        written[e.cpu].limit = e.value;
+                        break;
+                    case Op::NewId:
+                        ++idsDrawn;
+                        ids.insert(e.value);
+                        break;
+                    case Op::Read:
+                        torn += e.value == 0 || e.value == kRows ? 0 : 1;
+                        break;
+                    case Op::AllIds:
+                        torn += e.value % kRows == 0 ? 0 : 1;
+                        break;
+                    default:
+                        break;
                 }
             }
         }

@@ -25,7 +25,7 @@ using namespace reliability;
 namespace {
 
 // What a child reports: how it ended, as a bit each.
-constexpr std::uint32_t kThrew = 1;        // Commit threw the engine's error
+constexpr std::uint32_t kThrew = 1;         // Commit threw the engine's error
 constexpr std::uint32_t kInAutocommit = 2;  // the connection was left in autocommit
 
 class TransactionFaultTest : public ::testing::Test {

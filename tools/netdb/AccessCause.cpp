@@ -27,15 +27,16 @@ int Denied(const std::string& path, int mode) {
     return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool Refused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
 
 std::string ReadCause(const std::string& folder) {
     const std::string file = DatabasePath(folder);
     const std::string journal = file + "-journal";
     struct stat st {};
     if (::lstat(journal.c_str(), &st) == 0 && st.st_size > 0 && (Denied(file, W_OK) != 0 || Denied(folder, W_OK) != 0))
-        return journal + ": an interrupted write's journal waits to be rolled back by a user who may write " +
-               folder;
+        return journal + ": an interrupted write's journal waits to be rolled back by a user who may write " + folder;
     for (const std::string& path : {folder, file}) {
         const int error = Denied(path, path == folder ? X_OK : R_OK);
         if (Refused(error)) return path + ": " + Cause(error);

@@ -34,8 +34,7 @@ int CmdShow(const std::string& dir, const std::string& table, const Filter& filt
 int CmdExport(const std::string& dir, const std::string& file);
 int CmdImport(const std::string& dir, const std::string& file, bool replace);
 int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu, const Output& output);
-int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number,
-             const Output& output);
+int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number, const Output& output);
 int CmdClear(const std::string& dir, const std::string& table, const Filter& filter, bool passwordFromStdin);
 int CmdSet(const std::string& dir, const std::string& what, std::int32_t key, std::int32_t value);
 

@@ -14,7 +14,9 @@ namespace netdb {
 namespace {
 
 // The library takes folders as writable C strings; give it a copy.
-std::vector<char> CString(const std::string& s) { return {s.c_str(), s.c_str() + s.size() + 1}; }
+std::vector<char> CString(const std::string& s) {
+    return {s.c_str(), s.c_str() + s.size() + 1};
+}
 
 // Why the library found the copy unsound: what the engine says when the
 // file is opened and its tables are looked at as the library's test does.
@@ -79,7 +81,8 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
     Session session(TheLibrary(), dir);
     std::int32_t present = 0;
     auto copy = CString(folder);
-    Session::Check("IsExistShareDataBase", session.h().IsExistShareDataBase(kDBNetworkInformation, copy.data(), &present));
+    Session::Check("IsExistShareDataBase",
+                   session.h().IsExistShareDataBase(kDBNetworkInformation, copy.data(), &present));
     if (!present) throw StatusError("UpLoadDataBase", 1, "no " + source);
     // A copy without the share tables would be taken, and every later
     // command would fail on the share database it replaced.

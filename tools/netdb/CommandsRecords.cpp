@@ -172,8 +172,8 @@ int CmdTables(const std::string& dir, const Output& output) {
         table.numeric = {false, true, false, false, true};
         for (std::size_t t = 0; t < tables.size(); ++t)
             for (const FieldDesc& f : tables[t].fields)
-                table.rows.push_back({tables[t].name, std::to_string(counts[t]), f.name, TypeName(f.type),
-                                      std::to_string(f.size)});
+                table.rows.push_back(
+                    {tables[t].name, std::to_string(counts[t]), f.name, TypeName(f.type), std::to_string(f.size)});
         Print(std::cout, table, output);
         return 0;
     }
@@ -284,7 +284,8 @@ int CmdSet(const std::string& dir, const std::string& what, std::int32_t key, st
     session.open();
     if (what == "limit") {
         Session::Check("SetDataToLimitInUnit", session.h().SetDataToLimitInUnit(key, value));
-        std::cout << "Limit = " << value << " on " << (key == -1 ? "every unit" : "unit " + std::to_string(key)) << '\n';
+        std::cout << "Limit = " << value << " on " << (key == -1 ? "every unit" : "unit " + std::to_string(key))
+                  << '\n';
     } else if (what == "total") {
         Session::Check("SetDataToAllStationNumberInUnit", session.h().SetDataToAllStationNumberInUnit(key, value));
         std::cout << "All Station Number = " << value << " on "

@@ -31,8 +31,8 @@ void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus, const Ou
 
 void PrintStationEntries(const std::vector<StationEntry>& entries, const Output& output) {
     TextTable table;
-    table.headers = {"CPU ID", "Cpu Type Name", "Cnct Station Number", "UNIT ID", "Link Type", "Network Number",
-                     "Station Number"};
+    table.headers = {"CPU ID",    "Cpu Type Name",  "Cnct Station Number", "UNIT ID",
+                     "Link Type", "Network Number", "Station Number"};
     table.numeric = {true, false, true, true, true, true, true};
     for (const StationEntry& e : entries)
         table.rows.push_back({std::to_string(e.station.lCpuID), TypeNameOf(e.station),
@@ -84,8 +84,8 @@ int CmdGraph(const std::string& dir, const std::optional<std::string>& output, c
         throw UsageError("the picture's file must end in .dot, .gv, .svg or .png");
     // One pass through the engine: a whole-table read through the
     // interface takes a query per identifier, too slow for a large project.
-    const Picture picture =
-        BuildDot(ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
+    const Picture picture = BuildDot(
+        ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
     if (!output || *output == "-") {
         std::cout << picture.dot;
         return 0;

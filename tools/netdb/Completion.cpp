@@ -12,7 +12,9 @@
 namespace netdb {
 namespace {
 
-bool Visible(const CLI::Option* option) { return !option->get_group().empty(); }
+bool Visible(const CLI::Option* option) {
+    return !option->get_group().empty();
+}
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -136,11 +138,12 @@ std::string BashCompletion(const CLI::App& app) {
     out << "# bash completion for netdb, made by `netdb --bash-completion` from its command table.\n"
         << "_netdb_commands=" << Quoted(Joined(names)) << "\n"
         << "_netdb_top_options=" << Quoted(Joined(OptionWords(app))) << "\n"
-        << kHelpers
-        << "_netdb_options() {\n    case $1 in\n" << options.str() << "    esac\n}\n"
-        << "_netdb_option_value() {\n    case \"$1 $2\" in\n" << values.str() << "    esac\n}\n"
-        << "_netdb_positional() {\n    local kinds=() repeats=0\n    case $1 in\n" << positionals.str()
-        << "    esac\n"
+        << kHelpers << "_netdb_options() {\n    case $1 in\n"
+        << options.str() << "    esac\n}\n"
+        << "_netdb_option_value() {\n    case \"$1 $2\" in\n"
+        << values.str() << "    esac\n}\n"
+        << "_netdb_positional() {\n    local kinds=() repeats=0\n    case $1 in\n"
+        << positionals.str() << "    esac\n"
         << "    if (($2 < ${#kinds[@]})); then echo \"${kinds[$2]}\"\n"
         << "    elif ((repeats && ${#kinds[@]})); then echo \"${kinds[-1]}\"; fi\n}\n"
         << kMain;

@@ -60,7 +60,9 @@ T Load(const std::byte* record, const FieldDesc& field) {
 
 }  // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes) { return dao::codepage::Cp1252ToUtf8(bytes); }
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    return dao::codepage::Cp1252ToUtf8(bytes);
+}
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
     std::string out;
@@ -83,10 +85,14 @@ ImportError::ImportError(std::string table, const std::string& reason)
 
 Json FieldToJson(const FieldDesc& field, const std::byte* record) {
     switch (field.type) {
-        case FieldType::Boolean: return Load<std::int32_t>(record, field) != 0 ? 1 : 0;
-        case FieldType::Integer: return Load<std::int16_t>(record, field);
-        case FieldType::Long: return Load<std::int32_t>(record, field);
-        case FieldType::Text: return Cp1252ToUtf8(TextOf(field, record));
+        case FieldType::Boolean:
+            return Load<std::int32_t>(record, field) != 0 ? 1 : 0;
+        case FieldType::Integer:
+            return Load<std::int16_t>(record, field);
+        case FieldType::Long:
+            return Load<std::int32_t>(record, field);
+        case FieldType::Text:
+            return Cp1252ToUtf8(TextOf(field, record));
     }
     return nullptr;
 }

@@ -96,7 +96,9 @@ std::string TypeOf(const _STDBSTATIONINFO& s) {
     return Cp1252ToUtf8(std::string(s.szCpuTypeName, strnlen(s.szCpuTypeName, sizeof s.szCpuTypeName)));
 }
 
-std::string Name(const _STDBSTATIONINFO& s) { return "CPU " + std::to_string(s.lCpuID) + " " + TypeOf(s); }
+std::string Name(const _STDBSTATIONINFO& s) {
+    return "CPU " + std::to_string(s.lCpuID) + " " + TypeOf(s);
+}
 
 std::string Join(const std::vector<std::int32_t>& ids) {
     std::string out;
@@ -112,13 +114,13 @@ void Build(Session& session) {
                        dZen = unit + 5, r1CC = unit + 6, r2CC = unit + 7, r3CC = unit + 8, aCC2 = unit + 9;
     const std::int32_t drive = Reserve(session, kIDKindDrive, 1);
 
-    Store(session, 0, std::vector{Station(a, kSeriesWithCCLink, "VX-500", 0), Station(b, 2, "VX-300", 0),
-                                  Station(c, 2, "VX-300", 0), Station(d, 2, "VX-300", 0),
-                                  Station(r1, 1, "VX-R10", 1), Station(r2, 1, "VX-R10", 2),
-                                  Station(r3, 1, "VX-R20", 3)});
+    Store(session, 0,
+          std::vector{Station(a, kSeriesWithCCLink, "VX-500", 0), Station(b, 2, "VX-300", 0),
+                      Station(c, 2, "VX-300", 0), Station(d, 2, "VX-300", 0), Station(r1, 1, "VX-R10", 1),
+                      Station(r2, 1, "VX-R10", 2), Station(r3, 1, "VX-R20", 3)});
     Store(session, 1,
-          std::vector{Unit(aZen, a, kZenring, 1, 0, 1, 1, 0), Unit(aCC, a, kCCLink, kCCLinkMasterType, 32,
-                                                                     kNotNetworked, 0, 1),
+          std::vector{Unit(aZen, a, kZenring, 1, 0, 1, 1, 0),
+                      Unit(aCC, a, kCCLink, kCCLinkMasterType, 32, kNotNetworked, 0, 1),
                       Unit(bZen1, b, kZenring, 1, 0, 1, 2, 0), Unit(bZen2, b, kZenring, 1, 32, 2, 1, 1),
                       Unit(cZen, c, kZenring, 1, 0, 2, 2, 0), Unit(dZen, d, kZenring, 1, 0, 2, 2, 0),
                       Unit(r1CC, r1, kCCLink, kRemoteType, 0, kNotNetworked, 1, 0),
@@ -139,10 +141,10 @@ void Build(Session& session) {
     CopyText(param.szFileTitle, "Parameters");
     param.lFileSize = 2048;
     Store(session, 3, std::vector{main, param});
-    Store(session, 4, std::vector{Cnct(a, 1, 1, "192.168.10.1"), Cnct(b, 1, 2, "192.168.10.2"),
-                                  Cnct(c, 2, 2, "192.168.20.2"), Cnct(r1, kNotNetworked, 1, "192.168.30.1"),
-                                  Cnct(r2, kNotNetworked, 2, "192.168.30.2"),
-                                  Cnct(r3, kNotNetworked, 3, "192.168.30.3")});
+    Store(session, 4,
+          std::vector{Cnct(a, 1, 1, "192.168.10.1"), Cnct(b, 1, 2, "192.168.10.2"), Cnct(c, 2, 2, "192.168.20.2"),
+                      Cnct(r1, kNotNetworked, 1, "192.168.30.1"), Cnct(r2, kNotNetworked, 2, "192.168.30.2"),
+                      Cnct(r3, kNotNetworked, 3, "192.168.30.3")});
 
     // The topology's working values go through the bulk updates.
     Session::Check("SetDataToAllStationNumberInUnit", session.h().SetDataToAllStationNumberInUnit(aZen, 2));
@@ -206,8 +208,8 @@ void Report(Session& session, const std::vector<Rows>& project) {
                 if (i == 0)
                     std::cout << "    master: " << Name(e.station) << " (unit " << e.unit.lUnitID << ")\n";
                 else
-                    std::cout << "    station " << e.station.lCnctStationNumber << ": " << Name(e.station)
-                              << " (unit " << e.unit.lUnitID << ")\n";
+                    std::cout << "    station " << e.station.lCnctStationNumber << ": " << Name(e.station) << " (unit "
+                              << e.unit.lUnitID << ")\n";
             }
         }
         for (const auto& u : units)
@@ -218,7 +220,8 @@ void Report(Session& session, const std::vector<Rows>& project) {
     std::cout << "\nCPUs reached through each unit (relay):\n";
     for (const auto& u : units) {
         const auto cpus = RelayedCpus(session, u.lUnitID);
-        if (!cpus.empty()) std::cout << "  unit " << u.lUnitID << " (CPU " << u.lCpuID << "): CPU " << Join(cpus) << '\n';
+        if (!cpus.empty())
+            std::cout << "  unit " << u.lUnitID << " (CPU " << u.lCpuID << "): CPU " << Join(cpus) << '\n';
     }
 
     std::cout << "\nClones:\n";

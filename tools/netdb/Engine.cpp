@@ -39,7 +39,9 @@ std::string Mismatch(dao::Connection& connection, const TableDesc& table) {
     return {};
 }
 
-std::string SelectAll(const TableDesc& table) { return std::string("Select * From [") + table.name + "]"; }
+std::string SelectAll(const TableDesc& table) {
+    return std::string("Select * From [") + table.name + "]";
+}
 
 // Runs `body` with the file open, turning the engine's errors into one
 // message that names the file.
@@ -50,7 +52,8 @@ auto WithDatabase(const std::string& file, const char* doing, bool readOnly, Bod
         db.Open(file.c_str(), false, readOnly);
         return body(db);
     } catch (const CDaoException& e) {
-        throw FileError(file, std::string(doing) + ": " + StatusCause(static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode)));
+        throw FileError(
+            file, std::string(doing) + ": " + StatusCause(static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode)));
     }
 }
 
@@ -69,10 +72,14 @@ std::vector<const TableDesc*> EveryTable() {
 Json ValueToJson(const FieldDesc& field, const COleVariant& v) {
     if (v.IsNull()) return nullptr;
     switch (field.type) {
-        case FieldType::Boolean: return v.boolVal != 0 ? 1 : 0;
-        case FieldType::Integer: return v.iVal;
-        case FieldType::Long: return v.lVal;
-        case FieldType::Text: return Cp1252ToUtf8(v.strVal);
+        case FieldType::Boolean:
+            return v.boolVal != 0 ? 1 : 0;
+        case FieldType::Integer:
+            return v.iVal;
+        case FieldType::Long:
+            return v.lVal;
+        case FieldType::Text:
+            return Cp1252ToUtf8(v.strVal);
     }
     return nullptr;
 }
@@ -129,8 +136,12 @@ void StoreValue(const FieldDesc& field, const COleVariant& v, std::byte* record)
             std::memcpy(member, &flag, sizeof flag);
             break;
         }
-        case FieldType::Integer: std::memcpy(member, &v.iVal, sizeof v.iVal); break;
-        case FieldType::Long: std::memcpy(member, &v.lVal, sizeof v.lVal); break;
+        case FieldType::Integer:
+            std::memcpy(member, &v.iVal, sizeof v.iVal);
+            break;
+        case FieldType::Long:
+            std::memcpy(member, &v.lVal, sizeof v.lVal);
+            break;
         case FieldType::Text:
             // The terminator keeps its byte.
             std::memcpy(member, v.strVal.data(), std::min(v.strVal.size(), static_cast<std::size_t>(field.size - 1)));

@@ -9,17 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <iostream>
-#include <mutex>
-#include <thread>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -48,13 +48,19 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
-std::string CpuNode(std::int32_t id) { return Quote("cpu " + std::to_string(id)); }
-std::string UnitNode(std::int32_t id) { return Quote("unit " + std::to_string(id)); }
+std::string CpuNode(std::int32_t id) {
+    return Quote("cpu " + std::to_string(id));
+}
+std::string UnitNode(std::int32_t id) {
+    return Quote("unit " + std::to_string(id));
+}
 
 const char* LinkColor(std::int32_t linkType) {
     return linkType == kZenring ? kZenringColor : linkType == kCCLink ? kCCLinkColor : kOtherColor;
 }
-const char* LinkStyle(std::int32_t linkType) { return linkType == kCCLink ? "dashed" : "solid"; }
+const char* LinkStyle(std::int32_t linkType) {
+    return linkType == kCCLink ? "dashed" : "solid";
+}
 const char* LinkName(std::int32_t linkType) {
     return linkType == kZenring ? "Zenring" : linkType == kCCLink ? "CC-Link" : "link";
 }
@@ -138,7 +144,8 @@ struct Places {
 };
 
 const char* NetworkColor(const std::vector<const Unit*>& members, std::string& kind) {
-    const bool allZenring = std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kZenring; });
+    const bool allZenring =
+        std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kZenring; });
     const bool allCCLink = std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kCCLink; });
     kind = allZenring ? "Zenring " : allCCLink ? "CC-Link " : "";
     return allZenring ? kZenringColor : allCCLink ? kCCLinkColor : kOtherColor;
@@ -164,8 +171,9 @@ std::string Detail(const std::vector<Station>& stations, const std::vector<Unit>
         std::string label = std::string(s.szCpuTypeName, strnlen(s.szCpuTypeName, sizeof s.szCpuTypeName));
         label = Cp1252ToUtf8(label) + "\nCPU " + std::to_string(s.lCpuID);
         if (s.lCpuID == host) label += " (host)";
-        dot << indent << CpuNode(s.lCpuID) << " [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f4f4\", label="
-            << Quote(label) << (s.lCpuID == host ? ", peripheries=2" : "") << "];\n";
+        dot << indent << CpuNode(s.lCpuID)
+            << " [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f4f4\", label=" << Quote(label)
+            << (s.lCpuID == host ? ", peripheries=2" : "") << "];\n";
     };
     const auto unitLine = [&](const Unit& u, const char* indent) {
         std::string label = "unit " + std::to_string(u.lUnitID) + "\n" + LinkName(u.lLinkType) + " st " +
@@ -195,10 +203,10 @@ std::string Detail(const std::vector<Station>& stations, const std::vector<Unit>
     }
     for (const auto& u : units)
         if (Places::Of(places.unit, u.lUnitID) == Places::LineKey(u.lUnitID))
-            cluster(Places::LineKey(u.lUnitID),
-                    std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " +
-                        std::to_string(u.lUnitID),
-                    LinkColor(u.lLinkType));
+            cluster(
+                Places::LineKey(u.lUnitID),
+                std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID),
+                LinkColor(u.lLinkType));
     members("", "  ");
 
     std::set<std::int32_t> known;
@@ -271,16 +279,17 @@ std::string Summary(const std::vector<Station>& stations, const std::vector<Unit
     }
     for (const auto& u : units)
         if (Places::Of(places.unit, u.lUnitID) == Places::LineKey(u.lUnitID))
-            node(Places::LineKey(u.lUnitID),
-                 std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID),
-                 LinkColor(u.lLinkType));
+            node(
+                Places::LineKey(u.lUnitID),
+                std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID),
+                LinkColor(u.lLinkType));
     if (counts.count(kElsewhere)) node(kElsewhere, "on no network or on several", kOtherColor);
     for (const auto& [ends, n] : shared)
-        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second) << " [dir=none, penwidth=2, label="
-            << Quote(Plural(n, "shared CPU")) << "];\n";
+        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second)
+            << " [dir=none, penwidth=2, label=" << Quote(Plural(n, "shared CPU")) << "];\n";
     for (const auto& [ends, n] : relayed)
-        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second) << " [style=dotted, label="
-            << Quote(std::to_string(n) + " relayed") << "];\n";
+        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second)
+            << " [style=dotted, label=" << Quote(std::to_string(n) + " relayed") << "];\n";
     // A line hangs off the place of the CPU whose unit heads it.
     for (const auto& u : units) {
         const std::string line = Places::LineKey(u.lUnitID);
@@ -318,7 +327,8 @@ void Select(const GraphOptions& options, std::vector<Station>& stations, std::ve
     // The CPUs drawn come with their units off any network (a CC-Link
     // station's own unit, say); a network's CPUs with all of theirs.
     for (const auto& u : units)
-        if (cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked)) keepUnits.insert(+u.lUnitID);
+        if (cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
+            keepUnits.insert(+u.lUnitID);
     std::erase_if(stations, [&](const Station& s) { return !cpus.count(+s.lCpuID); });
     std::erase_if(units, [&](const Unit& u) { return !keepUnits.count(+u.lUnitID); });
     if (stations.empty() && units.empty())
@@ -348,11 +358,16 @@ Picture BuildDot(const std::vector<Rows>& project, const GraphOptions& options) 
 bool FormatFromPath(const std::string& path, GraphFormat& format) {
     const auto dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == "dot" || ext == "gv") format = GraphFormat::Dot;
-    else if (ext == "svg") format = GraphFormat::Svg;
-    else if (ext == "png") format = GraphFormat::Png;
-    else return false;
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "dot" || ext == "gv")
+        format = GraphFormat::Dot;
+    else if (ext == "svg")
+        format = GraphFormat::Svg;
+    else if (ext == "png")
+        format = GraphFormat::Png;
+    else
+        return false;
     return true;
 }
 
@@ -412,7 +427,9 @@ private:
 
 }  // namespace
 
-bool DotAvailable() { return OnPath("dot"); }
+bool DotAvailable() {
+    return OnPath("dot");
+}
 
 void WriteGraph(const Picture& picture, const std::string& path, GraphFormat format) {
     const std::string& dot = picture.dot;
@@ -448,7 +465,8 @@ void WriteGraph(const Picture& picture, const std::string& path, GraphFormat for
         throw FileError(path, "cannot run " + engine + ": " + std::strerror(spawned) + "; " + kInstallHint);
     }
     // A dot that exits early must not kill the tool with SIGPIPE.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     std::size_t written = 0;

@@ -74,14 +74,14 @@ Library::~Library() {
     if (m_module) dlclose(m_module);
 }
 
-void* Library::symbol(const char* name) const { return m_module ? dlsym(m_module, name) : nullptr; }
+void* Library::symbol(const char* name) const {
+    return m_module ? dlsym(m_module, name) : nullptr;
+}
 
-Session::Session(const Library& library, const std::string& folder)
-    : m_folder(folder), m_manager(folder.c_str()) {
+Session::Session(const Library& library, const std::string& folder) : m_folder(folder), m_manager(folder.c_str()) {
     m_manager.SetActiveQuessor(&m_quessor);
     Handler* raw = nullptr;
-    if (library.factory()(&raw) != 1 || raw == nullptr)
-        throw ToolError("GetVarnelShareDBObject made no handler");
+    if (library.factory()(&raw) != 1 || raw == nullptr) throw ToolError("GetVarnelShareDBObject made no handler");
     m_handler.reset(raw);
     m_handler->SetTarnManagerAddr(&m_manager);
     Check("Initialize", m_handler->Initialize());
@@ -104,7 +104,9 @@ void Session::open() {
     Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
 }
 
-void Session::create() { Check("CreateShareDataBase", m_handler->CreateShareDataBase(kDBNetworkInformation)); }
+void Session::create() {
+    Check("CreateShareDataBase", m_handler->CreateShareDataBase(kDBNetworkInformation));
+}
 
 void Session::Check(const char* operation, std::uint32_t status) {
     if (status != 0) throw StatusError(operation, status);

@@ -8,13 +8,18 @@
 namespace netdb {
 namespace {
 
-Rows Empty(const TableDesc& table) { return Rows{&table, {}}; }
+Rows Empty(const TableDesc& table) {
+    return Rows{&table, {}};
+}
 
-void Append(Rows& into, const Rows& from) { into.bytes.insert(into.bytes.end(), from.bytes.begin(), from.bytes.end()); }
+void Append(Rows& into, const Rows& from) {
+    into.bytes.insert(into.bytes.end(), from.bytes.begin(), from.bytes.end());
+}
 
 Rows ReadCounters(Session& session) {
     const TableDesc& table = *FindTable("ID Master");
-    CounterRow row{ReadCounter(session, kIDKindCpu), ReadCounter(session, kIDKindUnit), ReadCounter(session, kIDKindDrive)};
+    CounterRow row{ReadCounter(session, kIDKindCpu), ReadCounter(session, kIDKindUnit),
+                   ReadCounter(session, kIDKindDrive)};
     Rows rows = Empty(table);
     rows.bytes.resize(sizeof row);
     std::memcpy(rows.bytes.data(), &row, sizeof row);

@@ -46,7 +46,6 @@ Rows ReadAll(Session& session, const TableDesc& table);
 // Every readable table, in table-kind order ("Overlap" left out).
 std::vector<Rows> ReadProject(Session& session);
 
-
 // The counter of the identifier kind, read through GetNewID(kind, 0).
 std::int32_t ReadCounter(Session& session, std::uint16_t idKind);
 

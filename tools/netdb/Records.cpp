@@ -66,14 +66,20 @@ std::string Folded(std::string_view s) {
 
 const char* IdName(std::uint16_t idKind) {
     switch (idKind) {
-        case kIDKindCpu: return varnel::kFieldShapes[FIELD_CPU_ID].szName;
-        case kIDKindUnit: return varnel::kFieldShapes[FIELD_UNIT_ID].szName;
-        case kIDKindDrive: return varnel::kFieldShapes[FIELD_DRIVE_ID].szName;
-        default: return "";
+        case kIDKindCpu:
+            return varnel::kFieldShapes[FIELD_CPU_ID].szName;
+        case kIDKindUnit:
+            return varnel::kFieldShapes[FIELD_UNIT_ID].szName;
+        case kIDKindDrive:
+            return varnel::kFieldShapes[FIELD_DRIVE_ID].szName;
+        default:
+            return "";
     }
 }
 
-std::span<const TableDesc> AllTables() { return kTables; }
+std::span<const TableDesc> AllTables() {
+    return kTables;
+}
 
 const TableDesc* FindTable(std::string_view name) {
     for (const TableDesc& t : kTables)
@@ -102,10 +108,14 @@ bool HasIdColumn(const TableDesc& table, std::uint16_t idKind) {
 
 const char* TypeName(FieldType type) {
     switch (type) {
-        case FieldType::Boolean: return "Boolean";
-        case FieldType::Integer: return "Integer";
-        case FieldType::Long: return "Long";
-        case FieldType::Text: return "Text";
+        case FieldType::Boolean:
+            return "Boolean";
+        case FieldType::Integer:
+            return "Integer";
+        case FieldType::Long:
+            return "Long";
+        case FieldType::Text:
+            return "Text";
     }
     return "?";
 }

@@ -22,26 +22,26 @@ namespace netdb {
 using FieldType = varnel::FieldKind;
 
 struct FieldDesc {
-    const char* name;   // the database field name, also the JSON key
+    const char* name;  // the database field name, also the JSON key
     FieldType type;
-    std::int32_t size;  // database size: 1, 2, 4, or the text column width
-    std::size_t offset; // member offset in the packed record
+    std::int32_t size;   // database size: 1, 2, 4, or the text column width
+    std::size_t offset;  // member offset in the packed record
 };
 
 // How a table's rows are reached through the host interface.
 enum class Access {
-    Records,    // GetShareDBData / SetShareDBData with a record type
-    Counters,   // "ID Master": read and set through GetNewID
-    None        // "Overlap": no record type; only the engine reaches it (Engine.h)
+    Records,   // GetShareDBData / SetShareDBData with a record type
+    Counters,  // "ID Master": read and set through GetNewID
+    None       // "Overlap": no record type; only the engine reaches it (Engine.h)
 };
 
 struct TableDesc {
     const char* name;
-    std::uint16_t kind;        // table kind of the host interface
+    std::uint16_t kind;  // table kind of the host interface
     Access access;
-    std::size_t recordSize;    // stride of the record array
-    bool oneRecord;            // "Host", "ID Master"
-    bool guarded;              // clearing needs the password
+    std::size_t recordSize;  // stride of the record array
+    bool oneRecord;          // "Host", "ID Master"
+    bool guarded;            // clearing needs the password
     std::span<const FieldDesc> fields;
 };
 

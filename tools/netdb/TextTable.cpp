@@ -85,17 +85,27 @@ void PrintJson(std::ostream& out, const TextTable& table) {
 
 void Print(std::ostream& out, const TextTable& table, const Output& output) {
     switch (output.format) {
-        case Format::Text: PrintAligned(out, table); break;
-        case Format::Csv: PrintCsv(out, table, output.crlf); break;
-        case Format::Json: PrintJson(out, table); break;
+        case Format::Text:
+            PrintAligned(out, table);
+            break;
+        case Format::Csv:
+            PrintCsv(out, table, output.crlf);
+            break;
+        case Format::Json:
+            PrintJson(out, table);
+            break;
     }
 }
 
 void PrintValue(std::ostream& out, const std::string& name, std::optional<std::int32_t> value, const Output& output) {
     const std::string text = value ? std::to_string(*value) : "";
     switch (output.format) {
-        case Format::Text: out << text << '\n'; break;
-        case Format::Csv: PrintCsv(out, TextTable{{name}, {true}, {{text}}}, output.crlf); break;
+        case Format::Text:
+            out << text << '\n';
+            break;
+        case Format::Csv:
+            PrintCsv(out, TextTable{{name}, {true}, {{text}}}, output.crlf);
+            break;
         case Format::Json: {
             Json object = Json::object();
             object[name] = value ? Json(*value) : Json(nullptr);

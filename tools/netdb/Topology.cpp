@@ -42,7 +42,8 @@ std::vector<StationEntry> Stations(Session& session, const char* operation, Stat
 
 std::vector<std::int32_t> RelayedCpus(Session& session, std::int32_t unitId) {
     std::int32_t count = 0;
-    Session::Check("GetCpuIDInStationFromRlyUnitID", session.h().GetCpuIDInStationFromRlyUnitID(unitId, nullptr, &count));
+    Session::Check("GetCpuIDInStationFromRlyUnitID",
+                   session.h().GetCpuIDInStationFromRlyUnitID(unitId, nullptr, &count));
     std::vector<std::int32_t> ids(static_cast<std::size_t>(std::max(count, 0)));
     if (ids.empty()) return ids;
     std::int32_t read = count;

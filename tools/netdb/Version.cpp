@@ -21,9 +21,8 @@ std::string VersionText(const Library& library) {
     using RevisionFunction = decltype(&GetVarnelShareDBFormatRevision);
     const auto version = reinterpret_cast<VersionFunction>(library.symbol("GetVarnelShareDBVersion"));
     const auto revision = reinterpret_cast<RevisionFunction>(library.symbol("GetVarnelShareDBFormatRevision"));
-    return std::string(kToolLine) + "\n" + "_VarnelNetDB " + (version ? version() : "unknown") + " (" +
-           library.path() + ")\n" + "file format revision " +
-           (revision ? std::to_string(revision()) : std::string("unknown")) + "\n";
+    return std::string(kToolLine) + "\n" + "_VarnelNetDB " + (version ? version() : "unknown") + " (" + library.path() +
+           ")\n" + "file format revision " + (revision ? std::to_string(revision()) : std::string("unknown")) + "\n";
 }
 
 void AddVersionFlag(CLI::App& app) {

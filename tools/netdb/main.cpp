@@ -186,7 +186,8 @@ int Run(int argc, char** argv) {
         commands.back().run = [&] { return CmdShow(dir, table, showFilter.get(), output()); };
     }
     {
-        auto* c = add("export", "Write every row of the eight tables as JSON (one array per table) to FILE or standard output",
+        auto* c = add("export",
+                      "Write every row of the eight tables as JSON (one array per table) to FILE or standard output",
                       "DIR [FILE]", {"/tmp/project backup.json", "/tmp/project | jq '.Unit | length'"});
         addDir(c);
         c->add_option("FILE", file, "output file; '-' or none for standard output");
@@ -328,10 +329,14 @@ int Run(int argc, char** argv) {
                       {"/tmp/project -o network.svg", "/tmp/project --network 2 -o network-2.png",
                        "/tmp/project --cpu 17 | dot -Tsvg >cpu-17.svg"});
         addDir(c);
-        auto* out = c->add_option("-o,--output", file, "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
-        auto* net = c->add_option("--network", graph.network, "only network N: its units, their CPUs and what they relay")
-                        ->type_name("N");
-        auto* cpu = c->add_option("--cpu", graph.cpu, "only CPU ID, its units, the CPUs it relays and the unit it is relayed through")->type_name("ID");
+        auto* out =
+            c->add_option("-o,--output", file, "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
+        auto* net =
+            c->add_option("--network", graph.network, "only network N: its units, their CPUs and what they relay")
+                ->type_name("N");
+        auto* cpu = c->add_option("--cpu", graph.cpu,
+                                  "only CPU ID, its units, the CPUs it relays and the unit it is relayed through")
+                        ->type_name("ID");
         net->excludes(cpu);
         c->add_flag("--full", graph.full, "draw every CPU even of a large project");
         c->add_option("--layout", graph.layout, "Graphviz layout engine (default: dot, sfdp for large pictures)")
@@ -361,8 +366,9 @@ int Run(int argc, char** argv) {
                   << "Run with --help for more information.\n";
     };
     try {
-        if (argc > 1 && argv[1][0] != '-' &&
-            std::none_of(commands.begin(), commands.end(), [&](const Command& c) { return c.app->get_name() == argv[1]; }))
+        if (argc > 1 && argv[1][0] != '-' && std::none_of(commands.begin(), commands.end(), [&](const Command& c) {
+                return c.app->get_name() == argv[1];
+            }))
             throw UsageError(std::string("unknown command \"") + argv[1] + "\"");
         app.parse(argc, argv);
         for (const Command& c : commands)
@@ -375,8 +381,8 @@ int Run(int argc, char** argv) {
                 // A permission status names neither file nor cause: find them.
                 if ((e.status() != kStatusCannotOpen && e.status() != kStatusReadOnly) || !e.detail().empty()) throw;
                 const std::string name = active->app->get_name();
-                const std::vector<std::string> reads = name == "check" || name == "upload" ? std::vector{folder}
-                                                                                          : std::vector{dir};
+                const std::vector<std::string> reads =
+                    name == "check" || name == "upload" ? std::vector{folder} : std::vector{dir};
                 const std::string writes = name == "download" ? folder : name == "check" ? std::string() : dir;
                 throw StatusError(e.operation(), e.status(), AccessCause(reads, writes));
             }

@@ -21,8 +21,16 @@ constexpr std::array<unsigned char, 4> kHeaderKey = {0xC7, 0xDA, 0x39, 0x6B};
 // name), database key and password zero, and at 0x56 a value those files
 // nearly all share.
 constexpr std::array<std::pair<std::size_t, std::uint16_t>, 10> kHeaderFields = {{
-    {0x18, 0x0100}, {0x1C, 0x0101}, {0x20, 2}, {0x24, 3}, {0x28, 4}, {0x2C, 5},
-    {0x38, 1}, {0x3A, fmt::kSortOrderGeneral}, {0x3C, fmt::kCodePageWestern}, {0x56, 0x251E},
+    {0x18, 0x0100},
+    {0x1C, 0x0101},
+    {0x20, 2},
+    {0x24, 3},
+    {0x28, 4},
+    {0x2C, 5},
+    {0x38, 1},
+    {0x3A, fmt::kSortOrderGeneral},
+    {0x3C, fmt::kCodePageWestern},
+    {0x56, 0x251E},
 }};
 // From 0x600 to the page's end, the words Jet 3.0 files carry there.
 constexpr std::size_t kTailStart = 0x600;
@@ -149,7 +157,9 @@ std::string UsageMapRow(const std::vector<std::uint32_t>& pages, std::uint32_t& 
     return row;
 }
 
-std::string MapHolderPage(const std::vector<std::string>& rows) { return DataPage(0, rows); }
+std::string MapHolderPage(const std::vector<std::string>& rows) {
+    return DataPage(0, rows);
+}
 
 std::string FreePagesPage(std::uint32_t pageCount) {
     std::string free(kMapRowBytes, '\0');

@@ -9,11 +9,11 @@ constexpr std::uint16_t kLong = 4;
 constexpr std::uint16_t kWide = 255;  // Text and Binary columns of system tables
 
 // Ids of the objects that are no tables (a table's Id is its definition page).
-constexpr std::int32_t kIdRoot = 0x0F000000;       // parent of the containers
+constexpr std::int32_t kIdRoot = 0x0F000000;  // parent of the containers
 constexpr std::int32_t kIdTables = 0x0F000001;
 constexpr std::int32_t kIdDatabases = 0x0F000002;
 constexpr std::int32_t kIdRelationships = 0x0F000003;
-constexpr std::int32_t kIdDatabase = 0x10000000;   // MSysDb
+constexpr std::int32_t kIdDatabase = 0x10000000;  // MSysDb
 // Object types.
 constexpr std::int16_t kObjectTable = 1;
 constexpr std::int16_t kObjectDatabase = 2;
@@ -25,9 +25,7 @@ const std::string kOwnerEngine("\x02\x03", 2);
 const std::string kOwnerUser("\x03\x01", 2);
 
 // MSysObjects' columns, in order.
-enum CatalogColumn {
-    kId, kParentId, kName, kType, kDateCreate, kDateUpdate, kOwner, kFlags, kCatalogColumns = 17
-};
+enum CatalogColumn { kId, kParentId, kName, kType, kDateCreate, kDateUpdate, kOwner, kFlags, kCatalogColumns = 17 };
 
 Value Integer(std::int64_t v) {
     Value out;

@@ -19,7 +19,7 @@ std::vector<Table> SystemTables();
 constexpr std::uint32_t kFirstSystemPage = 2;
 
 struct CatalogEntry {
-    std::string name;            // code page 1252
+    std::string name;  // code page 1252
     std::uint32_t definitionPage;
 };
 

@@ -30,19 +30,28 @@ constexpr std::uint16_t kEndOfList = 0xFFFF;
 
 std::size_t FixedSize(std::uint8_t type) noexcept {
     switch (type) {
-    case kTypeByte: return 1;
-    case kTypeInteger: return 2;
-    case kTypeLong: return 4;
-    case kTypeDateTime: return 8;
-    default: return 0;  // Boolean: in the null mask
+        case kTypeByte:
+            return 1;
+        case kTypeInteger:
+            return 2;
+        case kTypeLong:
+            return 4;
+        case kTypeDateTime:
+            return 8;
+        default:
+            return 0;  // Boolean: in the null mask
     }
 }
 
-[[noreturn]] void TooLarge() { ThrowJetError(jet::kRecordTooLarge); }
+[[noreturn]] void TooLarge() {
+    ThrowJetError(jet::kRecordTooLarge);
+}
 
 }  // namespace
 
-bool IsFixed(std::uint8_t type) noexcept { return type == kTypeBoolean || FixedSize(type) != 0; }
+bool IsFixed(std::uint8_t type) noexcept {
+    return type == kTypeBoolean || FixedSize(type) != 0;
+}
 
 RowEncoder::RowEncoder(const Table& table) : m_table(table), m_fixedOffset(table.columns.size(), 0) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -131,7 +140,7 @@ std::string DefinitionPage(const Table& table, std::uint32_t rowCount, RowRef us
     for (const Column& c : table.columns) varCount = static_cast<std::uint16_t>(varCount + (IsFixed(c.type) ? 0 : 1));
     PutLe(&page[12], rowCount, 4);
     page[20] = static_cast<char>(table.system ? kSystemTable : kUserTable);
-    PutLe(&page[21], columns, 2);   // most columns a row has
+    PutLe(&page[21], columns, 2);  // most columns a row has
     PutLe(&page[23], varCount, 2);
     PutLe(&page[25], columns, 2);
     // No indexes (logical and real counts stay 0).
@@ -150,10 +159,10 @@ std::string DefinitionPage(const Table& table, std::uint32_t rowCount, RowRef us
         char* b = &page[at];
         const bool fixed = IsFixed(c.type);
         b[0] = static_cast<char>(c.type);
-        PutLe(b + 1, i, 2);                          // number
-        PutLe(b + 3, varBefore, 2);                  // variable slot, or the slots before a fixed one
-        PutLe(b + 5, table.system ? 0 : i, 2);       // id
-        PutLe(b + 7, 1, 2);                          // as every Jet 3.0 column
+        PutLe(b + 1, i, 2);                     // number
+        PutLe(b + 3, varBefore, 2);             // variable slot, or the slots before a fixed one
+        PutLe(b + 5, table.system ? 0 : i, 2);  // id
+        PutLe(b + 7, 1, 2);                     // as every Jet 3.0 column
         PutLe(b + 9, kSortGeneral, 2);
         PutLe(b + 11, kColumnCodePage, 2);
         unsigned char flags = kFlagUpdatable | (fixed ? kFlagFixed : 0);

@@ -21,9 +21,9 @@ constexpr std::size_t kDataHeader = 10;
 constexpr std::size_t kMaxRowBytes = kPageSize - kDataHeader - 2;
 
 struct Column {
-    std::string name;     // code page 1252
-    std::uint8_t type;    // Jet type code
-    std::uint16_t size;   // bytes (characters for Text; 0 for Memo and OLE)
+    std::string name;         // code page 1252
+    std::uint8_t type;        // Jet type code
+    std::uint16_t size;       // bytes (characters for Text; 0 for Memo and OLE)
     bool securityId = false;  // holds a security identifier (system tables)
 };
 

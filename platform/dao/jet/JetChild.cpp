@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPollSliceMs = 50;     // how often a silent child is looked at
+constexpr int kPollSliceMs = 50;  // how often a silent child is looked at
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -157,10 +157,13 @@ std::string ReadInChild(const std::string& path, const JetHeader& header, const 
         const std::string& path;
         const JetHeader& header;
     } job{path, header};
-    return RunInChild(path, limits, [](const void* context, int fd) noexcept {
-        const auto* j = static_cast<const Job*>(context);
-        return ReadJetFile(j->path.c_str(), j->header, fd);
-    }, &job);
+    return RunInChild(
+        path, limits,
+        [](const void* context, int fd) noexcept {
+            const auto* j = static_cast<const Job*>(context);
+            return ReadJetFile(j->path.c_str(), j->header, fd);
+        },
+        &job);
 }
 
 std::string RunInChild(const std::string& path, const ChildLimits& limits, ChildBody body, const void* context) {

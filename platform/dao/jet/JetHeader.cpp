@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "ErrorMap.h"
-#include "VfsFile.h"
 #include "VarnelDao/JetError.h"
 #include "VarnelDao/JetFormat.h"
+#include "VfsFile.h"
 
 namespace dao::jetfile {
 namespace {

@@ -8,11 +8,11 @@
 namespace dao::jetfile {
 
 struct JetHeader {
-    unsigned char version = 0;   // jetformat::kVersionJet3 or kVersionJet4
+    unsigned char version = 0;  // jetformat::kVersionJet3 or kVersionJet4
     std::size_t pageSize = 0;
     std::uint64_t pageCount = 0;  // of the file as it is
-    std::uint16_t codePage = 0;  // of Jet 3.0 text
-    std::uint16_t sortOrder = 0; // LCID; the general order when the header names none
+    std::uint16_t codePage = 0;   // of Jet 3.0 text
+    std::uint16_t sortOrder = 0;  // LCID; the general order when the header names none
 };
 
 // True when the file at `path` opens with the Jet signature (whatever else

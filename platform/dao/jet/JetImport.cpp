@@ -23,7 +23,9 @@ namespace {
 
 namespace fmt = jetformat;
 
-[[noreturn]] void Malformed() { ThrowJetError(jet::kUnrecognizedFormat); }
+[[noreturn]] void Malformed() {
+    ThrowJetError(jet::kUnrecognizedFormat);
+}
 
 bool ValidUtf8(std::string_view text) noexcept {
     std::size_t i = 0;
@@ -33,10 +35,20 @@ bool ValidUtf8(std::string_view text) noexcept {
         char32_t cp = lead;
         char32_t minimum = 0;
         if (lead >= 0x80) {
-            if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; minimum = 0x80; }
-            else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; minimum = 0x800; }
-            else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; minimum = 0x10000; }
-            else return false;
+            if ((lead & 0xE0) == 0xC0) {
+                length = 2;
+                cp = lead & 0x1F;
+                minimum = 0x80;
+            } else if ((lead & 0xF0) == 0xE0) {
+                length = 3;
+                cp = lead & 0x0F;
+                minimum = 0x800;
+            } else if ((lead & 0xF8) == 0xF0) {
+                length = 4;
+                cp = lead & 0x07;
+                minimum = 0x10000;
+            } else
+                return false;
             if (i + length > text.size()) return false;
             for (std::size_t k = 1; k < length; ++k) {
                 const auto next = static_cast<unsigned char>(text[i + k]);
@@ -72,17 +84,21 @@ std::string Folded(std::string_view name) {
 // The column of ours for a Jet column.
 sql::ColumnInfo OurColumn(const StreamColumn& c, unsigned char version) {
     switch (c.jetType) {
-    case kTypeBoolean: return {c.name, kTypeBoolean, kSizeBoolean};
-    case kTypeByte:
-    case kTypeInteger: return {c.name, kTypeInteger, kSizeInteger};
-    case kTypeLong: return {c.name, kTypeLong, kSizeLong};
-    case kTypeText: {
-        // Jet 4.0 gives the size in bytes of UTF-16.
-        const std::int32_t chars = version == fmt::kVersionJet4 ? c.size / 2 : c.size;
-        if (chars < 1 || chars > static_cast<std::int32_t>(fmt::kMaxTextChars)) Malformed();
-        return {c.name, kTypeText, chars};
-    }
-    default: return {c.name, c.jetType, 0};
+        case kTypeBoolean:
+            return {c.name, kTypeBoolean, kSizeBoolean};
+        case kTypeByte:
+        case kTypeInteger:
+            return {c.name, kTypeInteger, kSizeInteger};
+        case kTypeLong:
+            return {c.name, kTypeLong, kSizeLong};
+        case kTypeText: {
+            // Jet 4.0 gives the size in bytes of UTF-16.
+            const std::int32_t chars = version == fmt::kVersionJet4 ? c.size / 2 : c.size;
+            if (chars < 1 || chars > static_cast<std::int32_t>(fmt::kMaxTextChars)) Malformed();
+            return {c.name, kTypeText, chars};
+        }
+        default:
+            return {c.name, c.jetType, 0};
     }
 }
 
@@ -97,8 +113,7 @@ public:
         const std::uint16_t codePage = file.codePage != fmt::kCodePageUnset ? file.codePage : fmt::kCodePageWestern;
         m_text = std::make_unique<TextDecoder>(file.version, codePage);
         const std::uint16_t sortOrder = file.sortOrder != 0 ? file.sortOrder : fmt::kSortOrderGeneral;
-        m_db.SetProperties(LocaleOf(sortOrder, codePage),
-                           file.version == fmt::kVersionJet4 ? kVersion40 : kVersion30);
+        m_db.SetProperties(LocaleOf(sortOrder, codePage), file.version == fmt::kVersionJet4 ? kVersion40 : kVersion30);
     }
 
     void Table(const StreamTable& table) override {
@@ -154,7 +169,9 @@ private:
 
 }  // namespace
 
-bool IsJetFile(const std::string& path) noexcept { return HasJetSignature(path); }
+bool IsJetFile(const std::string& path) noexcept {
+    return HasJetSignature(path);
+}
 
 std::unique_ptr<Connection> ImportJetStream(std::string_view stream, const std::string& name, bool readOnly) {
     try {

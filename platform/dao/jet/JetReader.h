@@ -11,15 +11,15 @@ namespace dao::jetfile {
 // Exit codes of the child.
 namespace exitcode {
 constexpr int kDone = 0;
-constexpr int kCannotOpen = 10;        // libmdb refused the file
-constexpr int kBadSystemTable = 11;    // the table of objects is unreadable
-constexpr int kBadTable = 12;          // a user table's definition is unreadable
-constexpr int kUnknownType = 13;       // a column of a type Jet 3.0 / 4.0 does not have
-constexpr int kBadPageMap = 14;        // a table without a usable page map
-constexpr int kBadRow = 15;            // a row or a long value that does not fit its page
-constexpr int kWriteFailed = 16;       // the parent stopped reading
-constexpr int kNoReader = 17;          // built without libmdb
-constexpr int kFailed = 18;            // anything else (memory, an exception)
+constexpr int kCannotOpen = 10;      // libmdb refused the file
+constexpr int kBadSystemTable = 11;  // the table of objects is unreadable
+constexpr int kBadTable = 12;        // a user table's definition is unreadable
+constexpr int kUnknownType = 13;     // a column of a type Jet 3.0 / 4.0 does not have
+constexpr int kBadPageMap = 14;      // a table without a usable page map
+constexpr int kBadRow = 15;          // a row or a long value that does not fit its page
+constexpr int kWriteFailed = 16;     // the parent stopped reading
+constexpr int kNoReader = 17;        // built without libmdb
+constexpr int kFailed = 18;          // anything else (memory, an exception)
 }  // namespace exitcode
 
 // Reads the file at `path`, whose header has been checked, and writes its

@@ -15,7 +15,9 @@ namespace fmt = jetformat;
 // bytes each).
 constexpr std::size_t kMaxRawNameBytes = fmt::kMaxNameChars * 4;
 
-[[noreturn]] void Malformed() { ThrowJetError(jet::kUnrecognizedFormat); }
+[[noreturn]] void Malformed() {
+    ThrowJetError(jet::kUnrecognizedFormat);
+}
 
 // Reads the stream front to back, refusing any read past its end.
 class Cursor {
@@ -40,9 +42,7 @@ public:
     }
 
 private:
-    static std::uint32_t Byte(std::string_view b, std::size_t i) noexcept {
-        return static_cast<unsigned char>(b[i]);
-    }
+    static std::uint32_t Byte(std::string_view b, std::size_t i) noexcept { return static_cast<unsigned char>(b[i]); }
     std::string_view Take(std::size_t n) {
         if (n > m_rest.size()) Malformed();
         const std::string_view out = m_rest.substr(0, n);
@@ -55,17 +55,28 @@ private:
 // The exact size of a stored value of a fixed-size type; 0 for the others.
 std::size_t FixedSize(std::int16_t jetType) noexcept {
     switch (jetType) {
-    case kTypeBoolean: return 1;
-    case kTypeByte: return fmt::kSizeByte;
-    case kTypeInteger: return fmt::kSizeInteger;
-    case kTypeLong: return fmt::kSizeLong;
-    case kTypeCurrency: return fmt::kSizeCurrency;
-    case kTypeSingle: return fmt::kSizeSingle;
-    case kTypeDouble: return fmt::kSizeDouble;
-    case kTypeDateTime: return fmt::kSizeDateTime;
-    case kTypeGuid: return fmt::kSizeGuid;
-    case kTypeNumeric: return fmt::kSizeNumeric;
-    default: return 0;
+        case kTypeBoolean:
+            return 1;
+        case kTypeByte:
+            return fmt::kSizeByte;
+        case kTypeInteger:
+            return fmt::kSizeInteger;
+        case kTypeLong:
+            return fmt::kSizeLong;
+        case kTypeCurrency:
+            return fmt::kSizeCurrency;
+        case kTypeSingle:
+            return fmt::kSizeSingle;
+        case kTypeDouble:
+            return fmt::kSizeDouble;
+        case kTypeDateTime:
+            return fmt::kSizeDateTime;
+        case kTypeGuid:
+            return fmt::kSizeGuid;
+        case kTypeNumeric:
+            return fmt::kSizeNumeric;
+        default:
+            return 0;
     }
 }
 
@@ -122,28 +133,29 @@ void ParseStream(std::string_view stream, StreamSink& sink) {
     for (;;) {
         if (in.AtEnd()) Malformed();  // cut short: no end mark
         switch (static_cast<char>(in.U8())) {
-        case tag::kTable: {
-            table.rawName = std::string(in.Sized(kMaxRawNameBytes));
-            const std::uint16_t count = in.U16();
-            if (table.rawName.empty() || count == 0 || count > fmt::kMaxColumns) Malformed();
-            table.columns.clear();
-            for (std::uint16_t i = 0; i < count; ++i) {
-                if (static_cast<char>(in.U8()) != tag::kColumn) Malformed();
-                table.columns.push_back(ReadColumn(in));
+            case tag::kTable: {
+                table.rawName = std::string(in.Sized(kMaxRawNameBytes));
+                const std::uint16_t count = in.U16();
+                if (table.rawName.empty() || count == 0 || count > fmt::kMaxColumns) Malformed();
+                table.columns.clear();
+                for (std::uint16_t i = 0; i < count; ++i) {
+                    if (static_cast<char>(in.U8()) != tag::kColumn) Malformed();
+                    table.columns.push_back(ReadColumn(in));
+                }
+                sink.Table(table);
+                inTable = true;
+                break;
             }
-            sink.Table(table);
-            inTable = true;
-            break;
-        }
-        case tag::kRow:
-            if (!inTable) Malformed();
-            ReadRow(in, table, row);
-            sink.Row(row);
-            break;
-        case tag::kEnd:
-            if (!in.AtEnd()) Malformed();
-            return;
-        default: Malformed();
+            case tag::kRow:
+                if (!inTable) Malformed();
+                ReadRow(in, table, row);
+                sink.Row(row);
+                break;
+            case tag::kEnd:
+                if (!in.AtEnd()) Malformed();
+                return;
+            default:
+                Malformed();
         }
     }
 }
@@ -184,15 +196,21 @@ void StreamWriter::Column(const StreamColumn& column) {
     Bytes(column.name);
 }
 
-void StreamWriter::BeginRow() { U8(static_cast<std::uint8_t>(tag::kRow)); }
+void StreamWriter::BeginRow() {
+    U8(static_cast<std::uint8_t>(tag::kRow));
+}
 
-void StreamWriter::Null() { U8(0); }
+void StreamWriter::Null() {
+    U8(0);
+}
 
 void StreamWriter::Value(std::string_view bytes) {
     U8(1);
     Bytes(bytes);
 }
 
-void StreamWriter::End() { U8(static_cast<std::uint8_t>(tag::kEnd)); }
+void StreamWriter::End() {
+    U8(static_cast<std::uint8_t>(tag::kEnd));
+}
 
 }  // namespace dao::jetfile

@@ -42,11 +42,11 @@ struct StreamColumn {
     std::uint16_t size = 0;  // bytes, as the file gives it
     std::uint8_t precision = 0;
     std::uint8_t scale = 0;
-    std::string name;        // UTF-8
+    std::string name;  // UTF-8
 };
 
 struct StreamTable {
-    std::string rawName;     // Jet text, undecoded
+    std::string rawName;  // Jet text, undecoded
     std::vector<StreamColumn> columns;
 };
 

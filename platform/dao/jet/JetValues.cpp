@@ -130,9 +130,13 @@ std::string NumericText(std::string_view raw, int scale) {
     return Decimal(words, scale, negative);
 }
 
-std::string FloatText(float value) { return Shortest(value); }
+std::string FloatText(float value) {
+    return Shortest(value);
+}
 
-std::string DoubleText(double value) { return Shortest(value); }
+std::string DoubleText(double value) {
+    return Shortest(value);
+}
 
 std::string DateTimeText(double value) {
     if (!std::isfinite(value) || value <= kFirstDay || value >= kLastDay) return DoubleText(value);
@@ -182,20 +186,31 @@ std::string HexText(std::string_view raw) {
 
 Value DecodeValue(const StreamColumn& column, std::string_view raw, const TextDecoder& text) {
     switch (column.jetType) {
-    case kTypeBoolean: return Integer(raw[0] != 0 ? 1 : 0);
-    case kTypeByte: return Integer(static_cast<unsigned char>(raw[0]));
-    case kTypeInteger: return Integer(static_cast<std::int16_t>(LittleEndian(raw, 0, fmt::kSizeInteger)));
-    case kTypeLong: return Integer(static_cast<std::int32_t>(LittleEndian(raw, 0, fmt::kSizeLong)));
-    case kTypeCurrency:
-        return Text(CurrencyText(static_cast<std::int64_t>(LittleEndian(raw, 0, fmt::kSizeCurrency))));
-    case kTypeSingle: return Text(FloatText(FromBits<float>(raw)));
-    case kTypeDouble: return Text(DoubleText(FromBits<double>(raw)));
-    case kTypeDateTime: return Text(DateTimeText(FromBits<double>(raw)));
-    case kTypeGuid: return Text(GuidText(raw));
-    case kTypeNumeric: return Text(NumericText(raw, column.scale));
-    case kTypeBinary:
-    case kTypeOle: return Text(HexText(raw));
-    default: return Text(text.ToUtf8(raw));  // Text, Memo
+        case kTypeBoolean:
+            return Integer(raw[0] != 0 ? 1 : 0);
+        case kTypeByte:
+            return Integer(static_cast<unsigned char>(raw[0]));
+        case kTypeInteger:
+            return Integer(static_cast<std::int16_t>(LittleEndian(raw, 0, fmt::kSizeInteger)));
+        case kTypeLong:
+            return Integer(static_cast<std::int32_t>(LittleEndian(raw, 0, fmt::kSizeLong)));
+        case kTypeCurrency:
+            return Text(CurrencyText(static_cast<std::int64_t>(LittleEndian(raw, 0, fmt::kSizeCurrency))));
+        case kTypeSingle:
+            return Text(FloatText(FromBits<float>(raw)));
+        case kTypeDouble:
+            return Text(DoubleText(FromBits<double>(raw)));
+        case kTypeDateTime:
+            return Text(DateTimeText(FromBits<double>(raw)));
+        case kTypeGuid:
+            return Text(GuidText(raw));
+        case kTypeNumeric:
+            return Text(NumericText(raw, column.scale));
+        case kTypeBinary:
+        case kTypeOle:
+            return Text(HexText(raw));
+        default:
+            return Text(text.ToUtf8(raw));  // Text, Memo
     }
 }
 

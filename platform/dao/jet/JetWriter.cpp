@@ -42,15 +42,25 @@ std::string ToCp1252(std::string_view utf8) {
 jet3::Column OurColumn(const sql::ColumnInfo& c) {
     jet3::Column out{ToCp1252(c.name), 0, 0};
     switch (c.jetType) {
-    case kTypeBoolean: out.type = kTypeBoolean; out.size = kSizeBoolean; break;
-    case kTypeInteger: out.type = kTypeInteger; out.size = kSizeInteger; break;
-    case kTypeLong: out.type = kTypeLong; out.size = kSizeLong; break;
-    case kTypeText:
-        if (c.size < 1 || c.size > kMaxTextSize) ThrowJetError(jet::kNotSupported);
-        out.type = kTypeText;
-        out.size = static_cast<std::uint16_t>(c.size);
-        break;
-    default: ThrowJetError(jet::kNotSupported);
+        case kTypeBoolean:
+            out.type = kTypeBoolean;
+            out.size = kSizeBoolean;
+            break;
+        case kTypeInteger:
+            out.type = kTypeInteger;
+            out.size = kSizeInteger;
+            break;
+        case kTypeLong:
+            out.type = kTypeLong;
+            out.size = kSizeLong;
+            break;
+        case kTypeText:
+            if (c.size < 1 || c.size > kMaxTextSize) ThrowJetError(jet::kNotSupported);
+            out.type = kTypeText;
+            out.size = static_cast<std::uint16_t>(c.size);
+            break;
+        default:
+            ThrowJetError(jet::kNotSupported);
     }
     return out;
 }
@@ -178,7 +188,8 @@ void WriteJet3File(Connection& source, const std::string& path) {
 
     // The catalogue first, then the user tables' rows.
     std::vector<jet3::CatalogEntry> entries;
-    for (std::size_t i = 0; i < user.size(); ++i) entries.push_back({user[i].table.name, definitionPage(systemCount + i)});
+    for (std::size_t i = 0; i < user.size(); ++i)
+        entries.push_back({user[i].table.name, definitionPage(systemCount + i)});
     const double now = static_cast<double>(std::time(nullptr)) / kSecondsPerDay + kUnixEpochAsJetDate;
     {
         const jet3::RowEncoder encoder(tables[0]);

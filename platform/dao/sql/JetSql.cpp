@@ -16,13 +16,11 @@ constexpr std::int16_t kJetBoolean = 1;
 constexpr std::int16_t kJetText = 10;
 
 // Words that are never read as bare names; bracket them to name a column.
-constexpr std::array<std::string_view, 13> kKeywords = {
-    "SELECT", "FROM", "WHERE", "ORDER", "BY", "ASC", "DESC",
-    "AND", "OR", "NOT", "TRUE", "FALSE", "NULL"};
+constexpr std::array<std::string_view, 13> kKeywords = {"SELECT", "FROM", "WHERE", "ORDER", "BY",    "ASC", "DESC",
+                                                        "AND",    "OR",   "NOT",   "TRUE",  "FALSE", "NULL"};
 
 bool IsKeyword(std::string_view word) noexcept {
-    return std::any_of(kKeywords.begin(), kKeywords.end(),
-                       [&](std::string_view k) { return EqualsNoCase(word, k); });
+    return std::any_of(kKeywords.begin(), kKeywords.end(), [&](std::string_view k) { return EqualsNoCase(word, k); });
 }
 
 void AppendQuotedName(std::string& out, std::string_view name) {
@@ -57,12 +55,18 @@ enum class Comparison { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual 
 
 const char* ComparisonText(Comparison c) noexcept {
     switch (c) {
-    case Comparison::Equal: return " = ";
-    case Comparison::NotEqual: return " <> ";
-    case Comparison::Less: return " < ";
-    case Comparison::Greater: return " > ";
-    case Comparison::LessEqual: return " <= ";
-    case Comparison::GreaterEqual: return " >= ";
+        case Comparison::Equal:
+            return " = ";
+        case Comparison::NotEqual:
+            return " <> ";
+        case Comparison::Less:
+            return " < ";
+        case Comparison::Greater:
+            return " > ";
+        case Comparison::LessEqual:
+            return " <= ";
+        case Comparison::GreaterEqual:
+            return " >= ";
     }
     return " = ";
 }
@@ -70,23 +74,41 @@ const char* ComparisonText(Comparison c) noexcept {
 // a op b  <=>  b mirror(op) a
 Comparison Mirror(Comparison c) noexcept {
     switch (c) {
-    case Comparison::Less: return Comparison::Greater;
-    case Comparison::Greater: return Comparison::Less;
-    case Comparison::LessEqual: return Comparison::GreaterEqual;
-    case Comparison::GreaterEqual: return Comparison::LessEqual;
-    default: return c;
+        case Comparison::Less:
+            return Comparison::Greater;
+        case Comparison::Greater:
+            return Comparison::Less;
+        case Comparison::LessEqual:
+            return Comparison::GreaterEqual;
+        case Comparison::GreaterEqual:
+            return Comparison::LessEqual;
+        default:
+            return c;
     }
 }
 
 bool IsComparison(TokenKind kind, Comparison& out) noexcept {
     switch (kind) {
-    case TokenKind::Equal: out = Comparison::Equal; return true;
-    case TokenKind::NotEqual: out = Comparison::NotEqual; return true;
-    case TokenKind::Less: out = Comparison::Less; return true;
-    case TokenKind::Greater: out = Comparison::Greater; return true;
-    case TokenKind::LessEqual: out = Comparison::LessEqual; return true;
-    case TokenKind::GreaterEqual: out = Comparison::GreaterEqual; return true;
-    default: return false;
+        case TokenKind::Equal:
+            out = Comparison::Equal;
+            return true;
+        case TokenKind::NotEqual:
+            out = Comparison::NotEqual;
+            return true;
+        case TokenKind::Less:
+            out = Comparison::Less;
+            return true;
+        case TokenKind::Greater:
+            out = Comparison::Greater;
+            return true;
+        case TokenKind::LessEqual:
+            out = Comparison::LessEqual;
+            return true;
+        case TokenKind::GreaterEqual:
+            out = Comparison::GreaterEqual;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -307,44 +329,44 @@ Node Translator::ReadPrimary() {
     Node node;
     Operand& o = node.operand;
     switch (m_token.kind) {
-    case TokenKind::LParen: {
-        if (++m_depth > kMaxDepth) Fail();
-        const std::size_t mark = m_result.sql.size();
-        m_result.sql += '(';
-        Advance();
-        node = ReadOr();
-        if (m_token.kind != TokenKind::RParen) Fail();
-        Advance();
-        --m_depth;
-        // An operand wrote nothing inside; only a condition keeps its parentheses.
-        if (node.isCondition) {
-            m_result.sql += ')';
-        } else {
-            m_result.sql.resize(mark);
+        case TokenKind::LParen: {
+            if (++m_depth > kMaxDepth) Fail();
+            const std::size_t mark = m_result.sql.size();
+            m_result.sql += '(';
+            Advance();
+            node = ReadOr();
+            if (m_token.kind != TokenKind::RParen) Fail();
+            Advance();
+            --m_depth;
+            // An operand wrote nothing inside; only a condition keeps its parentheses.
+            if (node.isCondition) {
+                m_result.sql += ')';
+            } else {
+                m_result.sql.resize(mark);
+            }
+            return node;
         }
-        return node;
-    }
-    case TokenKind::Plus:
-    case TokenKind::Minus:
-    case TokenKind::Integer: {
-        const bool negative = m_token.kind == TokenKind::Minus;
-        if (m_token.kind != TokenKind::Integer) Advance();
-        if (m_token.kind != TokenKind::Integer) Fail();
-        // Beyond 64 bits is a syntax error.
-        if (!IntegerValue(m_token.text, negative, o.integer)) Fail();
-        o.kind = Operand::Kind::Integer;
-        o.literal = m_literals++;
-        Advance();
-        return node;
-    }
-    case TokenKind::Text:
-        o.kind = Operand::Kind::Text;
-        o.text = m_token;
-        o.literal = m_literals++;
-        Advance();
-        return node;
-    default:
-        break;
+        case TokenKind::Plus:
+        case TokenKind::Minus:
+        case TokenKind::Integer: {
+            const bool negative = m_token.kind == TokenKind::Minus;
+            if (m_token.kind != TokenKind::Integer) Advance();
+            if (m_token.kind != TokenKind::Integer) Fail();
+            // Beyond 64 bits is a syntax error.
+            if (!IntegerValue(m_token.text, negative, o.integer)) Fail();
+            o.kind = Operand::Kind::Integer;
+            o.literal = m_literals++;
+            Advance();
+            return node;
+        }
+        case TokenKind::Text:
+            o.kind = Operand::Kind::Text;
+            o.text = m_token;
+            o.literal = m_literals++;
+            Advance();
+            return node;
+        default:
+            break;
     }
     if (AtKeyword("TRUE") || AtKeyword("FALSE")) {
         o.kind = Operand::Kind::Boolean;
@@ -415,18 +437,18 @@ void Translator::WriteOperand(const Operand& o, bool negateBoolean) {
     }
     Parameter p;
     switch (o.kind) {
-    case Operand::Kind::Integer:
-    case Operand::Kind::Boolean:
-        p.kind = Parameter::Kind::Integer;
-        p.integer = o.integer;
-        break;
-    case Operand::Kind::Text:
-        p.kind = Parameter::Kind::Text;
-        p.text = TextValue(o.text);
-        break;
-    default:
-        p.kind = Parameter::Kind::Null;
-        break;
+        case Operand::Kind::Integer:
+        case Operand::Kind::Boolean:
+            p.kind = Parameter::Kind::Integer;
+            p.integer = o.integer;
+            break;
+        case Operand::Kind::Text:
+            p.kind = Parameter::Kind::Text;
+            p.text = TextValue(o.text);
+            break;
+        default:
+            p.kind = Parameter::Kind::Null;
+            break;
     }
     m_result.parameters.push_back(std::move(p));
     if (m_sources != nullptr) m_sources->push_back(ParameterSource{o.literal, o.stored});
@@ -475,7 +497,9 @@ std::string SelectColumns(const Translation& translation, const std::vector<std:
     return sql;
 }
 
-std::int64_t StoredBooleanOperand(std::int64_t n) noexcept { return -std::clamp<std::int64_t>(n, -2, 1); }
+std::int64_t StoredBooleanOperand(std::int64_t n) noexcept {
+    return -std::clamp<std::int64_t>(n, -2, 1);
+}
 
 Translation Translate(std::string_view jetSql, const TableResolver& resolve, std::vector<ParameterSource>* sources) {
     if (sources != nullptr) sources->clear();

@@ -20,8 +20,8 @@
 namespace dao::sql {
 
 struct ColumnInfo {
-    std::string name;        // as created (UTF-8 == ASCII for our names)
-    std::int16_t jetType;    // 1 Boolean, 3 Integer, 4 Long, 10 Text
+    std::string name;      // as created (UTF-8 == ASCII for our names)
+    std::int16_t jetType;  // 1 Boolean, 3 Integer, 4 Long, 10 Text
     std::int32_t size;
 };
 

@@ -8,14 +8,18 @@ bool IsSpace(unsigned char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool IsDigit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 // Code page 1252 letters above 0x7F may appear in bare names, as in Jet.
 bool IsWordStart(unsigned char c) noexcept {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
 
-bool IsWordPart(unsigned char c) noexcept { return IsWordStart(c) || IsDigit(c); }
+bool IsWordPart(unsigned char c) noexcept {
+    return IsWordStart(c) || IsDigit(c);
+}
 
 unsigned char Lower(unsigned char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
@@ -86,29 +90,38 @@ Token Lexer::Next() noexcept {
         return {TokenKind::Integer, m_input.substr(start, m_pos - start)};
     }
     switch (c) {
-    case '"':
-    case '\'':
-        return ScanQuoted(static_cast<char>(c));
-    case '[':
-        return ScanBracketed();
-    case '*': return single(TokenKind::Star);
-    case '.': return single(TokenKind::Dot);
-    case ',': return single(TokenKind::Comma);
-    case ';': return single(TokenKind::Semicolon);
-    case '(': return single(TokenKind::LParen);
-    case ')': return single(TokenKind::RParen);
-    case '+': return single(TokenKind::Plus);
-    case '-': return single(TokenKind::Minus);
-    case '=': return single(TokenKind::Equal);
-    case '<':
-        if (next == '>') return pair(TokenKind::NotEqual);
-        if (next == '=') return pair(TokenKind::LessEqual);
-        return single(TokenKind::Less);
-    case '>':
-        if (next == '=') return pair(TokenKind::GreaterEqual);
-        return single(TokenKind::Greater);
-    default:
-        return single(TokenKind::Invalid);
+        case '"':
+        case '\'':
+            return ScanQuoted(static_cast<char>(c));
+        case '[':
+            return ScanBracketed();
+        case '*':
+            return single(TokenKind::Star);
+        case '.':
+            return single(TokenKind::Dot);
+        case ',':
+            return single(TokenKind::Comma);
+        case ';':
+            return single(TokenKind::Semicolon);
+        case '(':
+            return single(TokenKind::LParen);
+        case ')':
+            return single(TokenKind::RParen);
+        case '+':
+            return single(TokenKind::Plus);
+        case '-':
+            return single(TokenKind::Minus);
+        case '=':
+            return single(TokenKind::Equal);
+        case '<':
+            if (next == '>') return pair(TokenKind::NotEqual);
+            if (next == '=') return pair(TokenKind::LessEqual);
+            return single(TokenKind::Less);
+        case '>':
+            if (next == '=') return pair(TokenKind::GreaterEqual);
+            return single(TokenKind::Greater);
+        default:
+            return single(TokenKind::Invalid);
     }
 }
 

@@ -6,7 +6,9 @@
 
 class CDaoWorkspace;
 
-namespace dao { class Connection; }
+namespace dao {
+class Connection;
+}
 
 class CDaoDatabase {
 public:
@@ -25,8 +27,7 @@ public:
     // a database, 3049 damaged. Exclusive opens are not supported (3219).
     // A Jet 3.0 / 4.0 file opens read-only only (3027 otherwise): it is read
     // into a database of ours in memory, and 3343 when it cannot be read.
-    void Open(const char* lpszName, bool bExclusive = false, bool bReadOnly = false,
-              const char* lpszConnect = "");
+    void Open(const char* lpszName, bool bExclusive = false, bool bReadOnly = false, const char* lpszConnect = "");
 
     // Opens an existing database of ours strictly read-only, for a check that
     // must leave the file exactly as it is: nothing in or beside it is

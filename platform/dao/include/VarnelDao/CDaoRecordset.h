@@ -8,7 +8,9 @@
 
 class CDaoDatabase;
 
-namespace dao { class RecordsetImpl; }
+namespace dao {
+class RecordsetImpl;
+}
 
 class CDaoRecordset {
 public:

@@ -18,8 +18,7 @@ public:
     void Create(const char* lpszName, std::int32_t lAttributes = 0);
     // Adds a column; columns keep the order of these calls. Types 1, 3, 4, 10
     // (3464 otherwise); a duplicate name (case-insensitive) fails with 3380.
-    void CreateField(const char* lpszName, std::int16_t nType, std::int32_t lSize,
-                     std::int32_t lAttributes = 0);
+    void CreateField(const char* lpszName, std::int16_t nType, std::int32_t lSize, std::int32_t lAttributes = 0);
     // Creates the table in the database (3010 if a table of that name exists).
     void Append();
     void Close() {}

@@ -25,8 +25,7 @@ public:
     // Options kVersion30 write a Jet 3.0 file (jet/JetWriter.h: 3251, 3464,
     // 3047 for what it cannot hold exactly), whose locale must be the general
     // sort order with code page 1252 (3001 otherwise).
-    static void CompactDatabase(const char* source, const char* destination,
-                                const char* locale, int options = 0);
+    static void CompactDatabase(const char* source, const char* destination, const char* locale, int options = 0);
 
     // Replaces the content of the existing database `destination` with a
     // compacted copy of `source`, atomically and under the destination's own
@@ -38,8 +37,7 @@ public:
     // It throws only with the destination's content as it was: a step that
     // fails once the new content is durable (the commit's last truncate or
     // folder sync) is no failure of the call.
-    static void ReplaceDatabase(const char* source, const char* destination,
-                                const char* locale, int options = 0);
+    static void ReplaceDatabase(const char* source, const char* destination, const char* locale, int options = 0);
 
     // The options of the engine's copies for others (a download): kVersion30
     // when the setting VARNEL_DAO_COPY_FORMAT is jet3, else 0 (SQLite, the

@@ -9,7 +9,7 @@ constexpr std::uint16_t VT_EMPTY = 0;
 constexpr std::uint16_t VT_NULL = 1;
 constexpr std::uint16_t VT_I2 = 2;
 constexpr std::uint16_t VT_I4 = 3;
-constexpr std::uint16_t VT_BSTR = 8;   // text, held as single-byte code page 1252
+constexpr std::uint16_t VT_BSTR = 8;  // text, held as single-byte code page 1252
 constexpr std::uint16_t VT_BOOL = 11;
 
 class COleVariant {
@@ -32,8 +32,8 @@ public:
     // fills iVal, lVal and boolVal from the same value (VT_BOOL holds -1 or 0
     // in all three), so a reader may take the payload its field type names.
     std::uint16_t vt = VT_NULL;
-    std::int16_t iVal = 0;      // VT_I2
-    std::int32_t lVal = 0;      // VT_I4
-    std::int16_t boolVal = 0;   // VT_BOOL: -1 true, 0 false
-    std::string strVal;         // VT_BSTR: code page 1252 bytes
+    std::int16_t iVal = 0;     // VT_I2
+    std::int32_t lVal = 0;     // VT_I4
+    std::int16_t boolVal = 0;  // VT_BOOL: -1 true, 0 false
+    std::string strVal;        // VT_BSTR: code page 1252 bytes
 };

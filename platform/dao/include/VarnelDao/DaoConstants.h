@@ -72,8 +72,8 @@ constexpr const char* kPropertyLocale = "Locale";
 // library's statements select rows by, so that a selection reads only the
 // rows it finds. They change no result and no row order: every statement the
 // engine runs orders by its sort keys and then by rowid.
-constexpr const char* kIndexedColumns[] = {"CPU ID", "UNIT ID", "DRIVE ID", "Relay UNIT ID", "Network Number",
-                                           "Cpu Type Name"};
+constexpr const char* kIndexedColumns[] = {"CPU ID",        "UNIT ID",        "DRIVE ID",
+                                           "Relay UNIT ID", "Network Number", "Cpu Type Name"};
 // Property recording the set of engine indexes the file's tables carry; a
 // file without it (made before the indexes) gets them at its first writable open.
 constexpr const char* kPropertyIndexes = "Indexes";

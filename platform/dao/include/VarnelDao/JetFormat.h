@@ -10,8 +10,8 @@
 namespace dao::jetformat {
 
 // Page 0 opens with these 20 bytes: 00 01 00 00, "Standard Jet DB", NUL.
-constexpr std::array<unsigned char, 20> kSignature = {
-    0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n', 'd', 'a', 'r', 'd', ' ', 'J', 'e', 't', ' ', 'D', 'B', 0x00};
+constexpr std::array<unsigned char, 20> kSignature = {0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n', 'd', 'a',
+                                                      'r',  'd',  ' ',  'J',  'e', 't', ' ', 'D', 'B', 0x00};
 
 // The version byte, and the page size each version uses.
 constexpr std::size_t kVersionOffset = 0x14;

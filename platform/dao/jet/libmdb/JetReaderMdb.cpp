@@ -40,7 +40,9 @@ struct Failure {
     int code;
 };
 
-[[noreturn]] void Fail(int code) { throw Failure{code}; }
+[[noreturn]] void Fail(int code) {
+    throw Failure{code};
+}
 
 struct HandleCloser {
     void operator()(MdbHandle* mdb) const noexcept { mdb_close(mdb); }
@@ -78,12 +80,23 @@ private:
 
 bool KnownType(int type) noexcept {
     switch (type) {
-    case kTypeBoolean: case kTypeByte: case kTypeInteger: case kTypeLong: case kTypeCurrency:
-    case kTypeSingle: case kTypeDouble: case kTypeDateTime: case kTypeBinary: case kTypeText:
-    case kTypeOle: case kTypeMemo: case kTypeGuid: case kTypeNumeric:
-        return true;
-    default:
-        return false;
+        case kTypeBoolean:
+        case kTypeByte:
+        case kTypeInteger:
+        case kTypeLong:
+        case kTypeCurrency:
+        case kTypeSingle:
+        case kTypeDouble:
+        case kTypeDateTime:
+        case kTypeBinary:
+        case kTypeText:
+        case kTypeOle:
+        case kTypeMemo:
+        case kTypeGuid:
+        case kTypeNumeric:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -100,7 +113,8 @@ std::uint32_t Le32(const unsigned char* bytes) noexcept {
 // be of a known kind, and every page it names must lie within the file: a
 // table whose pages are cut off is not whole.
 void CheckPageMap(MdbHandle* mdb, unsigned char* map, std::size_t size, std::uint64_t pageCount) {
-    if (map == nullptr || size < fmt::kMinPageMapBytes || (map[0] != fmt::kPageMapInline && map[0] != fmt::kPageMapPages)) {
+    if (map == nullptr || size < fmt::kMinPageMapBytes ||
+        (map[0] != fmt::kPageMapInline && map[0] != fmt::kPageMapPages)) {
         Fail(exitcode::kBadPageMap);
     }
     if (map[0] == fmt::kPageMapPages) {
@@ -165,8 +179,8 @@ void CrackCurrentRow(MdbTableDef* table, std::vector<MdbField>& fields) {
     for (const MdbField& f : fields) {
         if (f.is_null || f.siz == 0) continue;
         const auto* value = static_cast<const unsigned char*>(f.value);
-        if (f.siz < 0 || value < rowBegin || value > rowEnd || static_cast<std::size_t>(f.siz) >
-            static_cast<std::size_t>(rowEnd - value)) {
+        if (f.siz < 0 || value < rowBegin || value > rowEnd ||
+            static_cast<std::size_t>(f.siz) > static_cast<std::size_t>(rowEnd - value)) {
             Fail(exitcode::kBadRow);
         }
     }
@@ -213,7 +227,8 @@ void WriteRow(MdbTableDef* table, const std::vector<MdbField>& fields, StreamWri
     for (unsigned i = 0; i < table->num_cols; ++i) {
         MdbColumn* column = ColumnAt(table, i);
         const MdbField& f = fields[i];
-        const bool longValue = (column->col_type == kTypeMemo || column->col_type == kTypeOle) && !f.is_null && f.siz > 0;
+        const bool longValue =
+            (column->col_type == kTypeMemo || column->col_type == kTypeOle) && !f.is_null && f.siz > 0;
         if (out == nullptr) {
             if (longValue) ReadLongValue(mdb, column, f);
         } else if (column->col_type == kTypeBoolean) {
@@ -297,8 +312,7 @@ int ColumnNamed(MdbTableDef* table, const char* name, int type, bool required = 
 void CheckProperties(MdbTableDef* system, const std::vector<MdbField>& fields, int column) {
     if (column < 0 || fields[column].is_null || fields[column].siz == 0) return;
     MdbHandle* mdb = system->entry->mdb;
-    const std::string value =
-        ReadLongValue(mdb, ColumnAt(system, static_cast<unsigned>(column)), fields[column]);
+    const std::string value = ReadLongValue(mdb, ColumnAt(system, static_cast<unsigned>(column)), fields[column]);
     const auto& mark = IS_JET3(mdb) ? fmt::kPropertiesMarkJet3 : fmt::kPropertiesMarkJet4;
     if (value.size() < mark.size() || value.compare(0, mark.size(), mark.data(), mark.size()) != 0) {
         Fail(exitcode::kBadSystemTable);
@@ -306,7 +320,8 @@ void CheckProperties(MdbTableDef* system, const std::vector<MdbField>& fields, i
     for (std::size_t at = mark.size(); at < value.size();) {
         if (value.size() - at < fmt::kPropertyBlockHeader) Fail(exitcode::kBadSystemTable);
         std::size_t length = 0;
-        for (std::size_t i = 0; i < 4; ++i) length |= static_cast<std::size_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
+        for (std::size_t i = 0; i < 4; ++i)
+            length |= static_cast<std::size_t>(static_cast<unsigned char>(value[at + i])) << (8 * i);
         if (length < fmt::kPropertyBlockHeader || length > value.size() - at) Fail(exitcode::kBadSystemTable);
         at += length;
     }
@@ -316,8 +331,9 @@ void CheckProperties(MdbTableDef* system, const std::vector<MdbField>& fields, i
 std::int64_t FixedValue(const MdbField& field, std::size_t size, std::int64_t ifNull) {
     if (field.is_null) return ifNull;
     if (static_cast<std::size_t>(field.siz) != size) Fail(exitcode::kBadSystemTable);
-    return size == fmt::kSizeInteger ? static_cast<std::int16_t>(mdb_get_int16(field.value, 0))
-                                     : static_cast<std::int64_t>(static_cast<std::uint32_t>(mdb_get_int32(field.value, 0)));
+    return size == fmt::kSizeInteger
+               ? static_cast<std::int16_t>(mdb_get_int16(field.value, 0))
+               : static_cast<std::int64_t>(static_cast<std::uint32_t>(mdb_get_int32(field.value, 0)));
 }
 
 // The tables, from the rows of the system table of objects; every object's

@@ -4,6 +4,8 @@
 
 namespace dao::jetfile {
 
-int ReadJetFile(const char*, const JetHeader&, int) noexcept { return exitcode::kNoReader; }
+int ReadJetFile(const char*, const JetHeader&, int) noexcept {
+    return exitcode::kNoReader;
+}
 
 }  // namespace dao::jetfile
