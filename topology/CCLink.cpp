@@ -2,26 +2,25 @@
 // network's total station count, and the stations behind a CC-Link unit.
 #include <cstdint>
 
-#include "records/Records.h"
 #include "schema/Catalogue.h"
-#include "storage/HeldDatabase.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
 #include "topology/NetworkWalk.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/SessionReads.h"
 #include "topology/Topology.h"
 
 using varnel::Session;
 using varnel::Status;
 
-using varnel::storage::HeldDatabase;
 using varnel::topology::CheckExistence;
 using varnel::topology::ExistenceRule;
 using varnel::topology::HandedPairs;
+using varnel::topology::HoldDatabase;
 using varnel::topology::KeepConnected;
 using varnel::topology::ReadOutcome;
-using varnel::topology::Reads;
+using varnel::topology::ReadsOf;
 using varnel::topology::Rows;
 
 namespace {
@@ -42,11 +41,8 @@ constexpr ExistenceRule kCCLinkExistence{FIELD_UNIT_NUMBER, IsListedCCLinkUnit, 
 // memory the count is left unwritten and no array is handed over.
 Status varnel::GetCCLinkExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                        _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     _STDBSTATIONINFO station{};
     bool exists = false;
     const Status status = reads.StationOf(lCpuID, station, exists);
@@ -60,11 +56,8 @@ Status varnel::GetCCLinkExistenceCheck(Session& session, std::int32_t lCpuID, st
 // The "All Station Number" of the first CC-Link unit with that "UNIT ID";
 // 0 when no unit has it; left as the caller set it when none is CC-Link.
 Status varnel::GetCCLinkTotalStationCount(Session& session, std::int32_t lUnitID, std::int32_t* plTotal) {
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     Rows<_STDBUNITINFO> units;
     const ReadOutcome outcome = reads.UnitsWithID(lUnitID, units);
     if (!outcome.status.ok() || *outcome.counted == 0) {
@@ -89,11 +82,8 @@ Status varnel::GetCCLinkTotalStationCount(Session& session, std::int32_t lUnitID
 // and returns 1.
 Status varnel::GetStationOfCCLinkInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
                                              _STDBSTATIONINFO** ppstStationInfo, _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     _STDBUNITINFO unit{};
     _STDBSTATIONINFO station{};
     bool exists = false;

@@ -4,22 +4,21 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "records/Records.h"
 #include "schema/Catalogue.h"
-#include "storage/HeldDatabase.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/SessionReads.h"
 #include "topology/Topology.h"
 #include "topology/UnitComparison.h"
 
 using varnel::Session;
 using varnel::Status;
 
-using varnel::storage::HeldDatabase;
+using varnel::topology::HoldDatabase;
 using varnel::topology::ReadOutcome;
-using varnel::topology::Reads;
+using varnel::topology::ReadsOf;
 using varnel::topology::Rows;
 using varnel::topology::SameOwnUnitFields;
 using varnel::topology::SameRelayCpuFields;
@@ -35,8 +34,7 @@ using Units = Rows<_STDBUNITINFO>;
 // itself included at its own place. Any failing query ends the search with
 // count 0 and its status; entries already written then stay written.
 Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t* plCpuID, std::int32_t* plCount) {
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+    const auto reads = ReadsOf(session);
 
     std::int32_t found = 0;
     auto add = [&](std::int32_t cpu) {
@@ -120,9 +118,7 @@ Status varnel::GetCloneCpuID(Session& session, std::int32_t lCpuID, std::int32_t
         return Status::Ok();
     };
 
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto held = HoldDatabase(session);
     const Status status = search();
     // The empty results of the search (no Station row, no unit, no relay
     // unit or relay units) come back before anything was added.

@@ -5,25 +5,24 @@
 #include <bitset>
 #include <cstdint>
 
-#include "records/Records.h"
 #include "schema/Catalogue.h"
-#include "storage/HeldDatabase.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
 #include "topology/NetworkWalk.h"
 #include "topology/Reads.h"
 #include "topology/Rows.h"
+#include "topology/SessionReads.h"
 #include "topology/Topology.h"
 
 using varnel::Session;
 using varnel::Status;
 
-using varnel::storage::HeldDatabase;
 using varnel::topology::CheckExistence;
 using varnel::topology::ExistenceRule;
 using varnel::topology::HandedPairs;
+using varnel::topology::HoldDatabase;
 using varnel::topology::KeepConnected;
-using varnel::topology::Reads;
+using varnel::topology::ReadsOf;
 using varnel::topology::Rows;
 
 namespace {
@@ -47,11 +46,8 @@ constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringU
 // memory the count is left unwritten and no array is handed over.
 Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                         _STDBUNITINFO** ppstUnitInfo) {
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     return CheckExistence(reads, lCpuID, kZenringExistence, plCount, ppstUnitInfo);
 }
 
@@ -60,11 +56,8 @@ Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, s
 // order the engine delivers them; -1 on every other path, failures included.
 Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitID, std::int32_t* plTotal) {
     *plTotal = varnel::kTotalUnknown;
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     _STDBUNITINFO unit{};
     bool exists = false;
     Status status = reads.UnitWithID(lUnitID, unit, exists);
@@ -93,11 +86,8 @@ Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitI
 Status varnel::GetStationOfZenringInformation(Session& session, std::int32_t lUnitID, std::int32_t* plCount,
                                               _STDBSTATIONINFO** ppstStationInfo, _STDBUNITINFO** ppstUnitInfo) {
     *plCount = 0;
-    const Reads reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                      [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
-    const HeldDatabase held(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    const auto reads = ReadsOf(session);
+    const auto held = HoldDatabase(session);
     std::int32_t total = varnel::kTotalUnknown;
     Status status = varnel::GetZenringTotalStationCount(session, lUnitID, &total);
     // A failure to learn the total is a failure, not an empty network.
