@@ -2,13 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <utility>
 #include <vector>
 
 #include <VarnelNetDB/ShareDBLayouts.h>
 
+#include "schema/Lookups.h"
 #include "storage/FieldAccess.h"
 
 namespace varnel::storage {
@@ -27,22 +25,20 @@ struct BoundMember {
     std::size_t offset;
 };
 
-// The members of `layout` bound to the fields of its table in the selected
-// database's catalogue, made once per database and table kind.
-const std::vector<BoundMember>& Bindings(const RecordLayout& layout, const SelectedCatalogue& catalogue) {
-    static std::mutex mutex;
-    static std::map<std::pair<std::uint16_t, std::uint16_t>, std::vector<BoundMember>> bindings;
-    // Both questions are asked on every row, as the lookups they stand for
-    // read the host's selection afresh.
-    const std::uint16_t dbKind = catalogue.databaseKind();
-    const std::int32_t fieldCount = catalogue.fieldCount();
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto key = std::make_pair(dbKind, layout.nTableKind);
-    if (auto it = bindings.find(key); it != bindings.end()) return it->second;
+// The members of one record type bound to the fields of its table in one
+// database kind's catalogue.
+struct TableBindings {
+    std::uint16_t dbKind;
+    std::uint16_t tableKind;
+    std::vector<BoundMember> members;
+};
+
+std::vector<BoundMember> Bind(std::uint16_t dbKind, const RecordLayout& layout) {
     std::vector<BoundMember> bound;
+    const std::int32_t fieldCount = GetFieldCount(dbKind, layout.nTableKind);
     for (std::int32_t position = 0; position < fieldCount; ++position) {
         _STFIELDDATA field{};
-        if (!catalogue.fieldAt(position, &field)) continue;
+        if (!GetFieldData(dbKind, layout.nTableKind, position, &field)) continue;
         for (std::size_t i = 0; i < layout.memberCount; ++i) {
             const RecordMember& member = layout.members[i];
             if (member.eFieldID != field.eFieldID) continue;
@@ -50,7 +46,27 @@ const std::vector<BoundMember>& Bindings(const RecordLayout& layout, const Selec
             break;
         }
     }
-    return bindings.emplace(key, std::move(bound)).first->second;
+    return bound;
+}
+
+// The members of `layout` bound to the fields of its table in the catalogue
+// of `dbKind`. The catalogue is constant, so every database kind's bindings
+// are made once, at the first record walk; a kind it lacks has none.
+const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayout& layout) {
+    static const std::vector<TableBindings> all = [] {
+        std::vector<TableBindings> made;
+        for (std::size_t d = 0; d < kMaxDatabases && kDataBaseData[d].nDBKind != kNoKind; ++d) {
+            for (const RecordLayout& record : kRecordLayouts) {
+                made.push_back({kDataBaseData[d].nDBKind, record.nTableKind, Bind(kDataBaseData[d].nDBKind, record)});
+            }
+        }
+        return made;
+    }();
+    static const std::vector<BoundMember> none;
+    for (const TableBindings& table : all) {
+        if (table.dbKind == dbKind && table.tableKind == layout.nTableKind) return table.members;
+    }
+    return none;
 }
 
 // Hands each bound member of the record, in catalogue order, to `convert`;
@@ -66,21 +82,21 @@ Status ForEachMember(const std::vector<BoundMember>& members, unsigned char* rec
 }  // namespace
 
 Status ReadRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                  const SelectedCatalogue& catalogue) {
+                  std::uint16_t dbKind) {
     const RecordLayout* layout = FindRecordLayout(tableKind);
     if (layout == nullptr) return Status::Ok();
     unsigned char* record = ElementOf(*layout, array, index);
     std::memset(record, 0, layout->size);
-    return ForEachMember(Bindings(*layout, catalogue), record, [&](const BoundMember& member, void* data) {
+    return ForEachMember(Bindings(dbKind, *layout), record, [&](const BoundMember& member, void* data) {
         return ReadField(member.field, member.position, data, recordset);
     });
 }
 
 Status WriteRecord(std::uint16_t tableKind, void* array, std::int32_t index, CDaoRecordset* recordset,
-                   const SelectedCatalogue& catalogue) {
+                   std::uint16_t dbKind) {
     const RecordLayout* layout = FindRecordLayout(tableKind);
     if (layout == nullptr) return Status::Ok();
-    return ForEachMember(Bindings(*layout, catalogue), ElementOf(*layout, array, index),
+    return ForEachMember(Bindings(dbKind, *layout), ElementOf(*layout, array, index),
                          [&](const BoundMember& member, void* data) {
                              return WriteField(member.field, member.position, data, recordset);
                          });

@@ -9,25 +9,12 @@
 
 using namespace varnel;
 
-namespace {
-
-// The selected database's catalogue, as the record walk asks it.
-storage::SelectedCatalogue CatalogueOf(Session& session, std::uint16_t tableKind) {
-    return {[&session] { return session.GetShareDBKind(); },
-            [&session, tableKind] { return session.GetFieldCount(tableKind); },
-            [&session, tableKind](std::int32_t position, _STFIELDDATA* field) {
-                return session.GetFieldData(tableKind, position, field) != 0;
-            }};
-}
-
-}  // namespace
-
 Status Session::GetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset) {
-    return storage::ReadRecord(nTableKind, pData, lIndex, pRecordset, CatalogueOf(*this, nTableKind));
+    return storage::ReadRecord(nTableKind, pData, lIndex, pRecordset, GetShareDBKind());
 }
 
 Status Session::SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset) {
-    return storage::WriteRecord(nTableKind, pData, lIndex, pRecordset, CatalogueOf(*this, nTableKind));
+    return storage::WriteRecord(nTableKind, pData, lIndex, pRecordset, GetShareDBKind());
 }
 
 Status Session::GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset) {
