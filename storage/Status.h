@@ -40,7 +40,6 @@ public:
     static constexpr Status NoMemory() { return Status(Kind::NoMemory, kAbsentOrRefused); }
 
     constexpr bool ok() const { return m_kind == Kind::Ok; }
-    constexpr bool IsNoMemory() const { return m_kind == Kind::NoMemory; }
 
     // The number the host receives: 0 on success, 1 for absent, not permitted
     // and (where an operation reports it) exhausted memory, else the engine's.
