@@ -8,6 +8,15 @@
 // SQLite owns the locks of the file: no code of the engine may close a
 // descriptor of a database file that a connection may have open (the rule
 // and its means are in FileOps.h).
+//
+// The class is implemented by concern, one file each:
+//   Connection.cpp              opening, creating, reuse, the check that a file is ours
+//   ConnectionIdentity.cpp      the stored properties: locale, version, identity, writes
+//   ConnectionSettings.cpp      how the settings apply to an open connection
+//   ConnectionTransactions.cpp  the shared write transaction, read scopes, snapshots
+//   ConnectionStatements.cpp    fixed SQL and the statement cache (StatementCache.h)
+//   ConnectionTables.cpp        table descriptions, translations, columns read
+//   ConnectionRecordsets.cpp    open recordsets and the kept last run
 #pragma once
 
 #include <cstdint>
@@ -30,6 +39,7 @@
 #include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
+#include "StatementCache.h"
 #include "Transaction.h"
 #include "sql/JetSql.h"
 #include "sql/TranslationCache.h"
@@ -280,12 +290,7 @@ private:
     pid_t m_owner;            // the process that opened it
     Settings m_settings;
     std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
-    // Looked up by any string type without making a std::string.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
+    StatementCache m_statements;
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;   // by lower-case name
     sql::TranslationCache m_translations;                              // refer to m_tables: cleared with them
     std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them
