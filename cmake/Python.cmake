@@ -43,6 +43,13 @@ else()
 endif()
 
 add_subdirectory(python)
+# The install test's case for the package (tests/install/python_test.sh).
+set(VARNEL_PYTHON_INSTALL_CASE python)
+set(VARNEL_PYTHON_INSTALL_TEST install_python)
+# Removed by the uninstall target once empty (a suffix of the folder).
+set(VARNEL_PYTHON_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/${VARNEL_PYTHON_COMPONENT}")
+set(VARNEL_PYTHON_OWN_FOLDERS "dist-packages/varnelnetdb" "${VARNEL_PYTHON_DOC_DIR}")
+install(FILES cmake/copyright DESTINATION ${VARNEL_PYTHON_DOC_DIR} COMPONENT ${VARNEL_PYTHON_COMPONENT})
 
 # The package: the module for this interpreter's series, over the plug-in of
 # the same version.
@@ -58,7 +65,7 @@ set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_ARCHITECTURE "")
 set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_DEPENDS
   "python3 (>= ${VARNEL_PYTHON_SERIES}~), python3 (<< ${Python3_VERSION_MAJOR}.${varnel_python_next}), libc6, libstdc++6, libgcc-s1, ${VARNEL_PYTHON_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_PYTHON3-VARNELNETDB_DESCRIPTION [=[Python 3 module for the share database of a controller project
+set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_DESCRIPTION [=[Python 3 module for the share database of a controller project
 import varnelnetdb reaches the share database (NetworkInformation.mdb) of a
 controller project through the plug-in, as a C++ host does: its rows as
 records, bulk changes, the identifier counters and the topology questions of
