@@ -18,7 +18,7 @@ struct StatusMeaning {
 };
 
 // The statuses a caller can act on; others are engine errors.
-constexpr std::array<StatusMeaning, 11> kMeanings{{
+constexpr std::array<StatusMeaning, 12> kMeanings{{
     {kStatusAbsent, ErrorKind::NotFound, "not found"},
     {3024, ErrorKind::NotFound, "the file does not exist"},
     {3044, ErrorKind::NotFound, "the folder does not exist"},
@@ -30,6 +30,7 @@ constexpr std::array<StatusMeaning, 11> kMeanings{{
     {3078, ErrorKind::Damaged, "the file lacks the share database's tables"},
     {3343, ErrorKind::Damaged, "the file is not a share database"},
     {kStatusFieldTooSmall, ErrorKind::General, "the text is too long for its field"},
+    {3204, ErrorKind::General, "the database already exists"},
 }};
 
 std::pair<ErrorKind, std::string> Meaning(const char* operation, std::uint32_t status) {

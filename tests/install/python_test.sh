@@ -19,7 +19,7 @@ restore() {
     if [ -e "$work/manifest.python.saved" ]; then mv -f "$work/manifest.python.saved" "$manifest"; else rm -f "$manifest"; fi
 }
 trap restore EXIT
-rm -rf "$work/python-deb" "$work/python-root"
+rm -rf "$work/python-deb" "$work/python-root" "$work/python-project"
 mkdir -p "$work"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/python-deb" >"$work/python-cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/python-cpack.log")"
