@@ -3,7 +3,10 @@
 # python3-varnelnetdb) unpacked into a clean root, and the module imported
 # there by Debian's python3 with no environment but the package's folder: it
 # finds the plug-in and the host library inside that root, builds a project,
-# reads it back and sees its stubs beside it.
+# reads it back and sees its stubs beside it. Then the copied prefix of the
+# case "prefix": `cmake --install` put the module in the folder the
+# interpreter reads below a prefix other than /usr, and it finds its plug-in
+# in that copy.
 # Usage: python_test.sh BUILD_DIR VERSION WORK_DIR
 set -euo pipefail
 build=$1
@@ -52,4 +55,8 @@ with v.open(folder) as p:
 ' "$(mkdir -p "$work/python-project" && echo "$work/python-project")" 2>&1) || fail "import: $out"
 echo "$out"
 grep -q "^$version $root/usr/lib/.*/_VarnelNetDB.so \['VX-300'\] " <<<"$out" || fail "the module in the root: $out"
+copied_site="$work/copied/lib/python$series/dist-packages"
+out=$(env -i PYTHONPATH="$copied_site" /usr/bin/python3 -c 'import varnelnetdb; print(varnelnetdb.plugin_path())' 2>&1) ||
+    fail "import from the copied prefix: $out"
+case "$out" in "$work/copied/lib/"*/_VarnelNetDB.so) ;; *) fail "the copied prefix's module loaded $out" ;; esac
 echo "install python: passed"
