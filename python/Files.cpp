@@ -59,13 +59,24 @@ private:
     std::optional<std::string> m_before;
 };
 
-}  // namespace
-
-CheckResult::CheckResult(bool isSound, std::string file)
-    : sound(isSound),
-      reason(isSound ? std::nullopt
-                     : std::optional<std::string>(file + " cannot be opened as a share database or lacks its tables")) {
+// Why CheckDataBase found the folder's file unsound, told by a read of the
+// same file through another handler: a file another program holds locked
+// is busy, not unsound (Busy is thrown); otherwise the read's failure is the
+// reason.
+std::string UnsoundReason(const std::string& folder) {
+    try {
+        Session probe(folder);
+        probe.Open();
+        std::int32_t cpu = 0;
+        Check("GetHostStation", probe.h().GetHostStation(&cpu));
+    } catch (const StatusError& e) {
+        if (e.kind() == ErrorKind::Busy) throw;
+        return e.what();
+    }
+    return "it opens, but the check's query failed";
 }
+
+}  // namespace
 
 void RegisterFiles(py::module_& module) {
     py::class_<CheckResult>(module, "CheckResult", "The answer of check(): true when the file is sound.")
@@ -101,7 +112,8 @@ void RegisterFiles(py::module_& module) {
             std::int32_t sound = 0;
             auto copy = WritableCopy(folder);
             CheckFile("CheckDataBase", s.h().CheckDataBase(kDBNetworkInformation, copy.get(), &sound), folder);
-            return CheckResult(sound != 0, folder + "/NetworkInformation.mdb");
+            if (sound != 0) return CheckResult{true, std::nullopt};
+            return CheckResult{false, UnsoundReason(folder)};
         },
         py::arg("folder"), "Whether the folder's share database is sound.");
     module.def(

@@ -11,7 +11,6 @@
 namespace varnelpy {
 
 struct CheckResult {
-    CheckResult(bool isSound, std::string file);
     bool sound;
     std::optional<std::string> reason;  // set when not sound
 };

@@ -1,5 +1,8 @@
 """The calls on whole files: create, exists, check, download, upload, rebuild."""
 
+import os
+import sqlite3
+
 import pytest
 
 import varnelnetdb as v
@@ -22,7 +25,19 @@ def test_create_exists_check(tmp_path):
 def test_unsound_copy(tmp_path):
     (tmp_path / "NetworkInformation.mdb").write_bytes(b"\0" * 4096)
     result = v.check(str(tmp_path))
-    assert not result and not result.sound and "NetworkInformation.mdb" in result.reason
+    assert not result and not result.sound and "status 3343" in result.reason, result.reason
+
+
+def test_check_of_a_locked_file_is_busy(demo):
+    holder = sqlite3.connect(os.path.join(demo, "NetworkInformation.mdb"), isolation_level=None)
+    holder.execute("BEGIN EXCLUSIVE")
+    try:
+        with pytest.raises(v.Busy):
+            v.check(demo)
+    finally:
+        holder.execute("ROLLBACK")
+        holder.close()
+    assert v.check(demo)
 
 
 @pytest.mark.parametrize("fmt", ["sqlite", "jet3"])
