@@ -133,11 +133,16 @@ std::string Where(const RecordLayout& layout, const RecordMember& member) {
 
 std::int64_t Integer(const RecordLayout& layout, const RecordMember& member, py::handle value, std::int64_t low,
                      std::int64_t high) {
-    if (!PyLong_Check(value.ptr()))
+    // Integers of other kinds (numpy's, as pandas hands them back) count;
+    // floats and texts do not.
+    if (!PyLong_Check(value.ptr()) && !PyIndex_Check(value.ptr()))
         throw py::type_error(Where(layout, member) + " takes an int, not " +
                              std::string(py::str(py::type::of(value).attr("__name__"))));
+    PyObject* index = PyNumber_Index(value.ptr());
+    if (index == nullptr) throw py::error_already_set();
+    const auto integer = py::reinterpret_steal<py::object>(index);
     int overflow = 0;
-    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    const long long number = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
     if (overflow != 0 || number < low || number > high)
         throw StatusError(ErrorKind::General, Where(layout, member), kStatusNumericOverflow,
                           Where(layout, member) + ": " + std::string(py::repr(value)) + " is outside " +
@@ -377,9 +382,9 @@ py::list ToPython(const RecordLayout& layout, const std::byte* records, std::siz
 }
 
 void AppendPacked(const RecordLayout& layout, py::handle row, std::vector<std::byte>& out) {
-    if (PyDict_Check(row.ptr())) {
+    if (!py::isinstance<Record>(row) && py::hasattr(row, "keys")) {
         Record record = Blank(layout);
-        Fill(record, row, false);
+        Fill(record, py::dict(py::reinterpret_borrow<py::object>(row)), false);
         out.insert(out.end(), record.bytes.begin(), record.bytes.end());
         return;
     }

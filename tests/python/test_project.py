@@ -75,6 +75,18 @@ def test_writes_and_updates_seen_by_the_tool(demo):
         assert p.units(cpu=cpu) == []
 
 
+def test_a_bulk_change_through_pandas(demo):
+    pandas = pytest.importorskip("pandas")
+    with v.open(demo) as p:
+        frame = pandas.DataFrame([u.as_dict() for u in p.units()])
+        assert list(frame.columns) == list(v.Unit.fields)
+        frame["Head IO Number"] += 16
+        p.clear("Unit")
+        p.write("Unit", frame.to_dict("records"))
+        assert [u.head_io_number for u in p.units()] == list(frame["Head IO Number"])
+    assert [u["Head IO Number"] for u in netdb("show", demo, "Unit", "--json")] == list(frame["Head IO Number"])
+
+
 def test_guarded_table_needs_its_password(demo):
     with v.open(demo) as p:
         with pytest.raises(v.NotPermitted) as caught:
