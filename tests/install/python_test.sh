@@ -38,6 +38,11 @@ grep -qF "varnelnetdb (= $version)" <<<"$depends" || fail "Depends lacks the lib
 root="$work/python-root"
 dpkg-deb -x "$library" "$root"
 dpkg-deb -x "$deb" "$root"
+doc="$root/usr/share/doc/python3-varnelnetdb"
+[ -s "$doc/copyright" ] || fail "no copyright file"
+zcat "$doc/changelog.gz" | grep -q "^python3-varnelnetdb ($version)" || fail "no changelog"
+dpkg-deb -I "$deb" triggers >/dev/null 2>&1 && fail "an ldconfig trigger without a library"
+dpkg-deb -I "$deb" prerm | grep -q py3clean || fail "no prerm removing the byte code"
 site="$root/usr/lib/python3/dist-packages"
 for file in __init__.py __init__.pyi py.typed; do
     [ -f "$site/varnelnetdb/$file" ] || fail "no $file in the package"
