@@ -18,10 +18,14 @@ struct StatusMeaning {
 };
 
 // The statuses a caller can act on; others are engine errors.
-constexpr std::array<StatusMeaning, 12> kMeanings{{
+constexpr std::array<StatusMeaning, 16> kMeanings{{
     {kStatusAbsent, ErrorKind::NotFound, "not found"},
     {3024, ErrorKind::NotFound, "the file does not exist"},
     {3044, ErrorKind::NotFound, "the folder does not exist"},
+    {3021, ErrorKind::NotFound, "no such row"},
+    {3061, ErrorKind::General, "the table has no such field"},
+    {3026, ErrorKind::General, "not enough space on disk"},
+    {3043, ErrorKind::General, "disk or network error"},
     {3218, ErrorKind::Busy, "another program holds the file locked"},
     {3260, ErrorKind::Busy, "the table is locked by another program"},
     {3027, ErrorKind::NotPermitted, "the file or its folder cannot be written"},

@@ -52,6 +52,19 @@ Bytes ReadRows(Session& s, const varnel::RecordLayout& layout, std::uint16_t idK
     return rows;
 }
 
+// A Python integer as a 32-bit argument of the interface.
+std::int32_t Int32Argument(py::handle value) {
+    if (!PyIndex_Check(value.ptr())) throw py::type_error("an identifier is an int");
+    PyObject* index = PyNumber_Index(value.ptr());
+    if (index == nullptr) throw py::error_already_set();
+    const auto number = py::reinterpret_steal<py::object>(index);
+    int overflow = 0;
+    const long long id = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
+        throw py::value_error("the identifier " + std::string(py::repr(value)) + " is outside 32 bits");
+    return static_cast<std::int32_t>(id);
+}
+
 // The identifier kind by which a table's rows are enumerated and cleared.
 std::uint16_t KeyKind(std::uint16_t tableKind) {
     switch (tableKind) {
@@ -235,7 +248,7 @@ public:
             return Convert(layout, m_core->Call("GetShareDBData", [&](Session& s) { return ReadAll(s, layout); }));
         }
         const std::uint16_t idKind = field.is_none() ? KeyKind(layout.nTableKind) : IdKind(field);
-        const auto id = value.cast<std::int32_t>();
+        const std::int32_t id = Int32Argument(value);
         return Convert(layout,
                        m_core->Call("GetShareDBData", [&](Session& s) { return ReadRows(s, layout, idKind, id); }));
     }

@@ -107,6 +107,14 @@ def test_absent_things_raise_not_found(demo, tmp_path):
         with pytest.raises(v.NotFound):
             p.cclink.total(1)  # a Zenring unit
         assert p.rows("Unit", "UNIT ID", 999) == []
+        with pytest.raises(v.NotFound) as caught:
+            p.set_limit(999, 1)
+        assert (caught.value.status, caught.value.operation) == (3021, "SetDataToLimitInUnit")
+        with pytest.raises(v.NotFound) as caught:
+            p.rows("Drive", "UNIT ID", 1)  # "Drive" has no such column
+        assert caught.value.status == 1
+        with pytest.raises(ValueError):
+            p.rows("Unit", "UNIT ID", 2**40)
 
 
 def test_the_context_manager_closes_also_on_an_exception(demo):
