@@ -28,7 +28,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VarnelNetDB.pc DESTINATION ${VARNEL_PK
 # that are ours alone once they are empty.
 set(VARNEL_OWN_FOLDERS
   ${CMAKE_INSTALL_INCLUDEDIR}/VarnelNetDB ${CMAKE_INSTALL_INCLUDEDIR}/VarnelHost
-  ${VARNEL_PLUGIN_INSTALL_DIR} ${VARNEL_CMAKE_INSTALL_DIR} ${CMAKE_INSTALL_DOCDIR})
+  ${VARNEL_PLUGIN_INSTALL_DIR} ${VARNEL_CMAKE_INSTALL_DIR} ${CMAKE_INSTALL_DOCDIR} ${VARNEL_PYTHON_OWN_FOLDERS})
 configure_file(cmake/Uninstall.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.cmake @ONLY)
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/Uninstall.cmake
   COMMENT "Removing the files listed in install_manifest.txt")

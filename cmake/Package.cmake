@@ -4,6 +4,10 @@ set(VARNEL_DEB_MAINTAINER "VarnelNetDB developers <maintainers@varnelnetdb.inval
   CACHE STRING "The Debian package's Maintainer field")
 
 set(CPACK_GENERATOR DEB)
+# One package per component: the library's (the default component) and the
+# Python module's (cmake/Python.cmake).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME "${VARNEL_PACKAGE_NAME}")
 set(CPACK_PACKAGE_NAME "${VARNEL_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -15,6 +19,7 @@ NetworkInformation.mdb, and answers topology questions about its CC-Link and
 Zenring networks. Hosts load the plug-in with dlopen and build against the
 headers and the host library (pkg-config or CMake package VarnelNetDB).
 The netdb command looks into and changes a share database from the shell.]=])
+set(CPACK_COMPONENT_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,6 +11,9 @@
 #   cmake      a host built with find_package(VarnelNetDB) against WORK/copied
 #   deb        the .deb from cpack: its fields, its files, a host against it
 #              unpacked, and its netdb run with no environment at all
+#   python     python3-varnelnetdb from cpack unpacked with the library's
+#              package: its fields, and the module imported there by Debian's
+#              python3 with no environment but the package's folder
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -100,7 +103,7 @@ deb)
     keep_manifest
     cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||
         fail "cpack: $(cat "$work/cpack.log")"
-    mapfile -t debs < <(find "$work/deb" -maxdepth 1 -name '*.deb')
+    mapfile -t debs < <(find "$work/deb" -maxdepth 1 -name 'varnelnetdb_*.deb')
     [ "${#debs[@]}" -eq 1 ] || fail "cpack made ${#debs[@]} packages"
     deb=${debs[0]}
     [ "$(basename "$deb")" == "varnelnetdb_${version}_$(dpkg --print-architecture).deb" ] ||
@@ -162,6 +165,9 @@ deb)
     [ "$(complete_words netdb set d limit 3 '')" == "" ] || fail "completion past a choice"
     mkdir -p "$work/complete/folder-a"
     (cd "$work/complete" && [ "$(complete_words netdb tables fo)" == folder-a ]) || fail "completion of DIR"
+    ;;
+python)
+    "$source/tests/install/python_test.sh" "$build" "$version" "$work"
     ;;
 *)
     fail "unknown case $case"
