@@ -410,10 +410,13 @@ case_graph() {
     expect_rc 0 graph
     expect_out_has 'digraph network {' graph
     expect_out_has 'subgraph "cluster_net_1"' graph
-    expect_out_has 'label="Zenring network 1"' graph
+    # The counts are the library's: GetStationOfZenringInformation and
+    # GetZenringTotalStationCount, GetStationOfCCLinkInformation and
+    # GetCCLinkTotalStationCount.
+    expect_out_has 'label="Zenring network 1\n2 stations listed, total 2"' graph
     expect_out_has '"cpu 1" [shape=box' graph
     expect_out_has 'subgraph "cluster_line_2"' "CC-Link line cluster"
-    expect_out_has 'label="CC-Link line of unit 2"' "CC-Link line cluster"
+    expect_out_has 'label="CC-Link line of unit 2\n2 stations behind it, total ' "CC-Link line cluster"
     expect_out_has 'label="VX-500\nCPU 1 (host)", peripheries=2' graph
     expect_out_has '"cpu 1" -> "unit 2" [arrowhead=none, penwidth=2, color="#c8322d", style=dashed]' "CC-Link link"
     expect_out_has '"cpu 1" -> "unit 1" [arrowhead=none, penwidth=2, color="#1f6fb4", style=solid]' "Zenring link"
@@ -449,8 +452,11 @@ case_graph() {
     run graph "$WORK/large"
     expect_rc 0 graph of a large project
     expect_out_has 'label="Summary of 256 CPUs and 256 units' "large summary"
-    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n64 CPUs, 64 units"]' \
+    # No "Cnct" rows and no totals: the library lists no station of these
+    # networks, and the summary says so rather than counting rows itself.
+    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n0 stations listed, total not recorded"]' \
         "large summary"
+    expect_out_has 'label="listed on no network\n256 CPUs"' "large summary"
     ! grep -qF '"cpu 1"' <<<"$OUT" || fail "the summary draws single CPUs"
     run graph "$WORK/large" --network 2
     expect_rc 0 graph --network

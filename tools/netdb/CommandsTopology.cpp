@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Engine.h"
 #include "Graph.h"
+#include "GraphPage.h"
 #include "TextTable.h"
 #include "Topology.h"
 
@@ -81,11 +82,19 @@ int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, st
 int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options) {
     GraphFormat format = GraphFormat::Dot;
     if (output && *output != "-" && !FormatFromPath(*output, format))
-        throw UsageError("the picture's file must end in .dot, .gv, .svg or .png");
-    // One pass through the engine: a whole-table read through the
-    // interface takes a query per identifier, too slow for a large project.
-    const Picture picture = BuildDot(
-        ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
+        throw UsageError("the picture's file must end in .dot, .gv, .svg, .png or .html");
+    GraphProject project;
+    ReadGraphProject(dir, project);
+    if (format == GraphFormat::Html) {
+        if (options.network || options.cpu || options.full || !options.layout.empty())
+            throw UsageError(
+                "a page holds the whole project: --network, --cpu, --full and --layout are for "
+                "pictures (the page's address opens a network: network.html#zenring=N)");
+        WritePage(project, *output);
+        std::cout << "wrote " << *output << '\n';
+        return 0;
+    }
+    const Picture picture = BuildDot(project, options);
     if (!output || *output == "-") {
         std::cout << picture.dot;
         return 0;
