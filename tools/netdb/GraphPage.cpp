@@ -26,26 +26,21 @@ std::string HexToBase64(const std::string& hex) {
 }
 
 // JSON that cannot end its script element or open markup: '<', '>' and '&'
-// (only ever inside strings) and the two line separators JavaScript once
-// took for line ends are written as escapes.
+// (only ever inside strings) are written as escapes. (The file's code page
+// holds neither of the two line separators that JavaScript once took for
+// line ends.)
 std::string ScriptSafe(const std::string& json) {
     std::string out;
     out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
+    for (const char c : json) {
         if (c == '<')
             out += "\\u003c";
         else if (c == '>')
             out += "\\u003e";
         else if (c == '&')
             out += "\\u0026";
-        else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-                 (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
+        else
             out += c;
-        }
     }
     return out;
 }

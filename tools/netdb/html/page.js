@@ -426,7 +426,11 @@
       box = box ? { x: Math.min(box.x, b.x), y: Math.min(box.y, b.y), r: Math.max(box.r, b.x + b.w),
                     b: Math.max(box.b, b.y + b.h) } : { x: b.x, y: b.y, r: b.x + b.w, b: b.y + b.h };
     }
-    if (move && box) fitTo({ x: box.x, y: box.y, w: Math.max(box.r - box.x, 300), h: Math.max(box.b - box.y, 200) });
+    // The view moves only when a match lies outside it.
+    if (!move || !box || (box.x >= view.x && box.y >= view.y && box.r <= view.x + view.w &&
+                          box.b <= view.y + view.h)) return;
+    const w = Math.max(box.r - box.x, 400), h = Math.max(box.b - box.y, 300);
+    fitTo({ x: (box.x + box.r - w) / 2, y: (box.y + box.b - h) / 2, w, h });
   }
   let searchTimer = 0;
   search.addEventListener('input', () => { clearTimeout(searchTimer); searchTimer = setTimeout(runSearch, 120); });
