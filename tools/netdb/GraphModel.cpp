@@ -92,8 +92,7 @@ void ReadGraphProject(const std::string& dir, GraphProject& project) {
     // One pass through the engine for the rows: a whole-table read through
     // the interface takes a query per identifier, too slow for a large
     // project. The counts are the library's, asked per network.
-    const auto rows =
-        ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")});
+    const auto rows = ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")});
     Session session(TheLibrary(), dir);
     session.open();
     AskLibrary(session, rows, project);
