@@ -494,5 +494,7 @@
   window.addEventListener('hashchange', route);
   window.addEventListener('resize', () => { if (view.fit) fitTo(view.fit); });
   route();
+  // Drawn: what the tests wait for and the benchmark times.
+  performance.mark('netdb-ready');
   document.body.setAttribute('data-ready', '1');
 })();
