@@ -378,27 +378,31 @@ private:
     std::ostringstream m_dot;
 };
 
-using IdSet = std::set<std::int32_t>;
+// What a detail draws: its CPUs, its units, and the units whose relayed
+// CPUs come too.
+struct Selection {
+    std::set<std::int32_t> cpus, units, relaying;
+};
 
 // The units of network N and their CPUs.
-void SelectNetwork(std::int32_t network, const std::vector<Unit>& units, IdSet& cpus, IdSet& relaying) {
+void SelectNetwork(std::int32_t network, const std::vector<Unit>& units, Selection& chosen) {
     for (const auto& u : units)
-        if (u.lNetworkNumber == network) relaying.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
+        if (u.lNetworkNumber == network) chosen.relaying.insert(+u.lUnitID), chosen.cpus.insert(+u.lCpuID);
 }
 
 // CPU C, its units, the unit it is relayed through and that unit's CPU.
-void SelectCpu(std::int32_t cpu, const std::vector<Station>& stations, const std::vector<Unit>& units, IdSet& cpus,
-               IdSet& keepUnits, IdSet& relaying) {
-    cpus.insert(cpu);
+void SelectCpu(std::int32_t cpu, const std::vector<Station>& stations, const std::vector<Unit>& units,
+               Selection& chosen) {
+    chosen.cpus.insert(cpu);
     std::map<std::int32_t, const Unit*> byId;
     for (const auto& u : units) {
         byId.emplace(+u.lUnitID, &u);
-        if (u.lCpuID == cpu) relaying.insert(+u.lUnitID);
+        if (u.lCpuID == cpu) chosen.relaying.insert(+u.lUnitID);
     }
     for (const auto& s : stations) {
         if (s.lCpuID != cpu) continue;
         auto relay = byId.find(+s.lRelayUnitID);
-        if (relay != byId.end()) keepUnits.insert(relay->first), cpus.insert(+relay->second->lCpuID);
+        if (relay != byId.end()) chosen.units.insert(relay->first), chosen.cpus.insert(+relay->second->lCpuID);
     }
 }
 
@@ -407,19 +411,19 @@ void SelectCpu(std::int32_t cpu, const std::vector<Station>& stations, const std
 // network (a CC-Link station's own unit, say); a network's CPUs with all
 // of theirs.
 void Select(const GraphOptions& options, std::vector<Station>& stations, std::vector<Unit>& units) {
-    IdSet cpus, keepUnits, relaying;
+    Selection chosen;
     if (options.network)
-        SelectNetwork(*options.network, units, cpus, relaying);
+        SelectNetwork(*options.network, units, chosen);
     else
-        SelectCpu(*options.cpu, stations, units, cpus, keepUnits, relaying);
-    keepUnits.insert(relaying.begin(), relaying.end());
+        SelectCpu(*options.cpu, stations, units, chosen);
+    chosen.units.insert(chosen.relaying.begin(), chosen.relaying.end());
     for (const auto& s : stations)
-        if (relaying.count(+s.lRelayUnitID)) cpus.insert(+s.lCpuID);
+        if (chosen.relaying.count(+s.lRelayUnitID)) chosen.cpus.insert(+s.lCpuID);
     for (const auto& u : units)
-        if (cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
-            keepUnits.insert(+u.lUnitID);
-    std::erase_if(stations, [&](const Station& s) { return !cpus.count(+s.lCpuID); });
-    std::erase_if(units, [&](const Unit& u) { return !keepUnits.count(+u.lUnitID); });
+        if (chosen.cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
+            chosen.units.insert(+u.lUnitID);
+    std::erase_if(stations, [&](const Station& s) { return !chosen.cpus.count(+s.lCpuID); });
+    std::erase_if(units, [&](const Unit& u) { return !chosen.units.count(+u.lUnitID); });
     if (stations.empty() && units.empty())
         throw ToolError(options.network ? "no unit is on network " + std::to_string(*options.network)
                                         : "no CPU " + std::to_string(*options.cpu) + " in the project");

@@ -97,7 +97,8 @@
   function fitTo(box) {
     const r = picture.getBoundingClientRect();
     const pad = 20;
-    const scale = Math.max((box.w + 2 * pad) / Math.max(r.width, 1), (box.h + 2 * pad) / Math.max(r.height, 1));
+    // Never larger than life: a small network keeps its nodes' own size.
+    const scale = Math.max((box.w + 2 * pad) / Math.max(r.width, 1), (box.h + 2 * pad) / Math.max(r.height, 1), 1);
     view.w = r.width * scale;
     view.h = r.height * scale;
     view.x = box.x + box.w / 2 - view.w / 2;
