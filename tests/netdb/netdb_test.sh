@@ -434,6 +434,13 @@ case_graph() {
     PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/nodot.svg"
     expect_rc 1 graph without dot
     expect_err_has "install graphviz (apt-get install graphviz)" graph without dot
+    # The page needs no Graphviz; it is the whole project, never a part.
+    PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/net.html"
+    expect_rc 0 graph -o html without dot
+    grep -qF "script-src 'sha256-" "$WORK/net.html" || fail "graph -o x.html wrote no page with its policy"
+    run graph "$dir" --network 1 -o "$WORK/net.html"
+    expect_rc 2 graph -o html of one network
+    expect_err_has "#zenring=N" graph -o html of one network
 
     # A large project: 256 CPUs on four networks of 64, the last 63 of each
     # relayed through the first one's unit. Drawn as a summary, with the

@@ -462,6 +462,7 @@
   }
   let drawn = null;
   function route() {
+    results.replaceChildren();
     const s = parseHash();
     const cpu = s.cpu === undefined ? null : Number(s.cpu);
     let target = currentView();
