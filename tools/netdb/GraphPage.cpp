@@ -66,9 +66,9 @@ Json Values(const TableDesc& table, const std::vector<Record>& records) {
 
 Json Network(const GraphNetwork& n) {
     Json entries = Json::array();
-    for (const StationEntry& e : n.stations) entries.push_back(Json::array({e.station.lCpuID, e.unit.lUnitID}));
+    for (const StationEntry& e : n.stations) entries.push_back(Json::array({+e.station.lCpuID, +e.unit.lUnitID}));
     Json units = Json::array();
-    for (const auto* u : n.units) units.push_back(u->lUnitID);
+    for (const auto* u : n.units) units.push_back(+u->lUnitID);
     return Json{{"kind", n.kind == NetworkKind::Zenring ? "zenring" : "cclink"},
                 {"key", n.key},
                 {"asked", n.askedUnit},
