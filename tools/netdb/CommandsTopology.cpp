@@ -1,6 +1,5 @@
 // Commands that ask the topology questions: relay, clones, cclink, zenring,
 // graph.
-#include <cstring>
 #include <iostream>
 
 #include "Commands.h"
@@ -13,10 +12,6 @@
 namespace netdb {
 namespace {
 
-std::string TypeNameOf(const _STDBSTATIONINFO& s) {
-    return Cp1252ToUtf8(std::string(s.szCpuTypeName, strnlen(s.szCpuTypeName, sizeof s.szCpuTypeName)));
-}
-
 // CPU ID and type name of each CPU; a CPU without a Station row shows an
 // empty type name.
 void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus, const Output& output) {
@@ -25,7 +20,7 @@ void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus, const Ou
     table.numeric = {true, false};
     for (std::int32_t cpu : cpus) {
         const auto station = StationOf(session, cpu);
-        table.rows.push_back({std::to_string(cpu), station ? TypeNameOf(*station) : ""});
+        table.rows.push_back({std::to_string(cpu), station ? CpuTypeName(*station) : ""});
     }
     Print(std::cout, table, output);
 }
@@ -36,7 +31,7 @@ void PrintStationEntries(const std::vector<StationEntry>& entries, const Output&
                      "Link Type", "Network Number", "Station Number"};
     table.numeric = {true, false, true, true, true, true, true};
     for (const StationEntry& e : entries)
-        table.rows.push_back({std::to_string(e.station.lCpuID), TypeNameOf(e.station),
+        table.rows.push_back({std::to_string(e.station.lCpuID), CpuTypeName(e.station),
                               std::to_string(e.station.lCnctStationNumber), std::to_string(e.unit.lUnitID),
                               std::to_string(e.unit.lLinkType), std::to_string(e.unit.lNetworkNumber),
                               std::to_string(e.unit.lStationNumber)});
