@@ -410,10 +410,13 @@ case_graph() {
     expect_rc 0 graph
     expect_out_has 'digraph network {' graph
     expect_out_has 'subgraph "cluster_net_1"' graph
-    expect_out_has 'label="Zenring network 1"' graph
+    # The counts are the library's: GetStationOfZenringInformation and
+    # GetZenringTotalStationCount, GetStationOfCCLinkInformation and
+    # GetCCLinkTotalStationCount.
+    expect_out_has 'label="Zenring network 1\n2 stations listed, total 2"' graph
     expect_out_has '"cpu 1" [shape=box' graph
     expect_out_has 'subgraph "cluster_line_2"' "CC-Link line cluster"
-    expect_out_has 'label="CC-Link line of unit 2"' "CC-Link line cluster"
+    expect_out_has 'label="CC-Link line of unit 2\n2 stations behind it, total ' "CC-Link line cluster"
     expect_out_has 'label="VX-500\nCPU 1 (host)", peripheries=2' graph
     expect_out_has '"cpu 1" -> "unit 2" [arrowhead=none, penwidth=2, color="#c8322d", style=dashed]' "CC-Link link"
     expect_out_has '"cpu 1" -> "unit 1" [arrowhead=none, penwidth=2, color="#1f6fb4", style=solid]' "Zenring link"
@@ -431,6 +434,13 @@ case_graph() {
     PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/nodot.svg"
     expect_rc 1 graph without dot
     expect_err_has "install graphviz (apt-get install graphviz)" graph without dot
+    # The page needs no Graphviz; it is the whole project, never a part.
+    PATH="$WORK/empty-path" run graph "$dir" -o "$WORK/net.html"
+    expect_rc 0 graph -o html without dot
+    grep -qF "script-src 'sha256-" "$WORK/net.html" || fail "graph -o x.html wrote no page with its policy"
+    run graph "$dir" --network 1 -o "$WORK/net.html"
+    expect_rc 2 graph -o html of one network
+    expect_err_has "#zenring=N" graph -o html of one network
 
     # A large project: 256 CPUs on four networks of 64, the last 63 of each
     # relayed through the first one's unit. Drawn as a summary, with the
@@ -449,8 +459,11 @@ case_graph() {
     run graph "$WORK/large"
     expect_rc 0 graph of a large project
     expect_out_has 'label="Summary of 256 CPUs and 256 units' "large summary"
-    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n64 CPUs, 64 units"]' \
+    # No "Cnct" rows and no totals: the library lists no station of these
+    # networks, and the summary says so rather than counting rows itself.
+    expect_out_has '"net 2" [shape=box, style=rounded, color="#1f6fb4", label="Zenring network 2\n0 stations listed, total not recorded"]' \
         "large summary"
+    expect_out_has 'label="listed on no network\n256 CPUs"' "large summary"
     ! grep -qF '"cpu 1"' <<<"$OUT" || fail "the summary draws single CPUs"
     run graph "$WORK/large" --network 2
     expect_rc 0 graph --network

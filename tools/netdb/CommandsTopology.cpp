@@ -1,20 +1,16 @@
 // Commands that ask the topology questions: relay, clones, cclink, zenring,
 // graph.
-#include <cstring>
 #include <iostream>
 
 #include "Commands.h"
 #include "Engine.h"
 #include "Graph.h"
+#include "GraphPage.h"
 #include "TextTable.h"
 #include "Topology.h"
 
 namespace netdb {
 namespace {
-
-std::string TypeNameOf(const _STDBSTATIONINFO& s) {
-    return Cp1252ToUtf8(std::string(s.szCpuTypeName, strnlen(s.szCpuTypeName, sizeof s.szCpuTypeName)));
-}
 
 // CPU ID and type name of each CPU; a CPU without a Station row shows an
 // empty type name.
@@ -24,7 +20,7 @@ void PrintCpus(Session& session, const std::vector<std::int32_t>& cpus, const Ou
     table.numeric = {true, false};
     for (std::int32_t cpu : cpus) {
         const auto station = StationOf(session, cpu);
-        table.rows.push_back({std::to_string(cpu), station ? TypeNameOf(*station) : ""});
+        table.rows.push_back({std::to_string(cpu), station ? CpuTypeName(*station) : ""});
     }
     Print(std::cout, table, output);
 }
@@ -35,7 +31,7 @@ void PrintStationEntries(const std::vector<StationEntry>& entries, const Output&
                      "Link Type", "Network Number", "Station Number"};
     table.numeric = {true, false, true, true, true, true, true};
     for (const StationEntry& e : entries)
-        table.rows.push_back({std::to_string(e.station.lCpuID), TypeNameOf(e.station),
+        table.rows.push_back({std::to_string(e.station.lCpuID), CpuTypeName(e.station),
                               std::to_string(e.station.lCnctStationNumber), std::to_string(e.unit.lUnitID),
                               std::to_string(e.unit.lLinkType), std::to_string(e.unit.lNetworkNumber),
                               std::to_string(e.unit.lStationNumber)});
@@ -81,11 +77,19 @@ int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, st
 int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options) {
     GraphFormat format = GraphFormat::Dot;
     if (output && *output != "-" && !FormatFromPath(*output, format))
-        throw UsageError("the picture's file must end in .dot, .gv, .svg or .png");
-    // One pass through the engine: a whole-table read through the
-    // interface takes a query per identifier, too slow for a large project.
-    const Picture picture = BuildDot(
-        ReadRecords(ExistingDatabase(dir), {FindTable("Station"), FindTable("Unit"), FindTable("Host")}), options);
+        throw UsageError("the picture's file must end in .dot, .gv, .svg, .png or .html");
+    GraphProject project;
+    ReadGraphProject(dir, project);
+    if (format == GraphFormat::Html) {
+        if (options.network || options.cpu || options.full || !options.layout.empty())
+            throw UsageError(
+                "a page holds the whole project: --network, --cpu, --full and --layout are for "
+                "pictures (the page's address opens a network: network.html#zenring=N)");
+        WritePage(project, *output);
+        std::cout << "wrote " << *output << '\n';
+        return 0;
+    }
+    const Picture picture = BuildDot(project, options);
     if (!output || *output == "-") {
         std::cout << picture.dot;
         return 0;

@@ -256,7 +256,9 @@ int CmdDemo(const std::optional<std::string>& dirArg) {
     const auto project = ReadProject(session);
     Report(session, project);
 
-    const Picture picture = BuildDot(project);
+    GraphProject graph;
+    AskLibrary(session, project, graph);
+    const Picture picture = BuildDot(graph);
     const std::string dotPath = (std::filesystem::path(dir) / "network.dot").string();
     WriteGraph(picture, dotPath, GraphFormat::Dot);
     std::cout << "\nPicture: " << dotPath;

@@ -26,13 +26,16 @@ extern char** environ;
 namespace netdb {
 namespace {
 
-constexpr std::int32_t kZenring = 0;
-constexpr std::int32_t kCCLink = 1;
-constexpr std::int32_t kNotNetworked = -1;
 constexpr const char* kZenringColor = "#1f6fb4";
 constexpr const char* kCCLinkColor = "#c8322d";
 constexpr const char* kOtherColor = "#777777";
 constexpr const char* kInstallHint = "install graphviz (apt-get install graphviz)";
+// Past this many members a cluster, or the summary, wraps its ranks into a
+// near-square block instead of one column.
+constexpr std::size_t kWrapFrom = 12;
+
+using Station = _STDBSTATIONINFO;
+using Unit = _STDBUNITINFO;
 
 // A DOT string: quotes and backslashes escaped, line breaks written as \n.
 std::string Quote(const std::string& s) {
@@ -56,30 +59,34 @@ std::string UnitNode(std::int32_t id) {
 }
 
 const char* LinkColor(std::int32_t linkType) {
-    return linkType == kZenring ? kZenringColor : linkType == kCCLink ? kCCLinkColor : kOtherColor;
+    return linkType == kLinkZenring ? kZenringColor : linkType == kLinkCCLink ? kCCLinkColor : kOtherColor;
 }
 const char* LinkStyle(std::int32_t linkType) {
-    return linkType == kCCLink ? "dashed" : "solid";
+    return linkType == kLinkCCLink ? "dashed" : "solid";
 }
 const char* LinkName(std::int32_t linkType) {
-    return linkType == kZenring ? "Zenring" : linkType == kCCLink ? "CC-Link" : "link";
+    return linkType == kLinkZenring ? "Zenring" : linkType == kLinkCCLink ? "CC-Link" : "link";
 }
 
-template <typename Record>
-std::vector<Record> Records(const std::vector<Rows>& project, const char* table) {
-    std::vector<Record> out;
-    for (const Rows& rows : project)
-        if (std::string(rows.table->name) == table)
-            for (std::size_t i = 0; i < rows.count(); ++i) out.push_back(rows.record<Record>(i));
-    return out;
+std::string Plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-}  // namespace
+// Columns of a near-square block of n members drawn left to right.
+std::size_t WrapWidth(std::size_t n) {
+    std::size_t w = 1;
+    while (w * w < n) ++w;
+    return w;
+}
 
-namespace {
-
-using Station = _STDBSTATIONINFO;
-using Unit = _STDBUNITINFO;
+// Invisible edges from member i to member i + w push every w members one
+// rank on, so that n members stand in about sqrt(n) ranks of sqrt(n).
+void Wrap(std::ostringstream& dot, const std::vector<std::string>& nodes, int minlen, const char* indent) {
+    if (nodes.size() < kWrapFrom) return;
+    const std::size_t w = WrapWidth(nodes.size());
+    for (std::size_t i = 0; i + w < nodes.size(); ++i)
+        dot << indent << nodes[i] << " -> " << nodes[i + w] << " [style=invis, minlen=" << minlen << "];\n";
+}
 
 // Where each CPU and unit is drawn: a cluster key, or "" for the top level.
 // Networked units go to their network's cluster; a CPU whose networked
@@ -101,6 +108,11 @@ struct Places {
             unitsOfCpu[+u.lCpuID].push_back(&u);
             if (u.lNetworkNumber != kNotNetworked) network[+u.lNetworkNumber].push_back(&u);
         }
+        PlaceUnits(stations, units);
+        for (const auto& s : stations) PlaceCpu(s);
+    }
+
+    void PlaceUnits(const std::vector<Station>& stations, const std::vector<Unit>& units) {
         std::set<std::int32_t> relayingUnits;
         for (const auto& s : stations)
             if (unitById.count(+s.lRelayUnitID)) relayingUnits.insert(+s.lRelayUnitID);
@@ -110,20 +122,21 @@ struct Places {
             else if (relayingUnits.count(+u.lUnitID))
                 unit[+u.lUnitID] = LineKey(u.lUnitID);
         }
-        for (const auto& s : stations) {
-            const auto nets = NetworksOf(s.lCpuID);
-            std::string place;
-            if (nets.size() == 1) {
-                place = NetKey(*nets.begin());
-            } else if (nets.empty()) {
-                auto relay = unitById.find(+s.lRelayUnitID);
-                if (relay != unitById.end()) place = Of(unit, relay->first);
-                // Its own un-networked units stay beside it.
-                for (const auto* u : UnitsOf(s.lCpuID))
-                    if (!unit.count(u->lUnitID)) unit[u->lUnitID] = place;
-            }
-            cpu[+s.lCpuID] = place;
+    }
+
+    void PlaceCpu(const Station& s) {
+        const auto nets = NetworksOf(s.lCpuID);
+        std::string place;
+        if (nets.size() == 1) {
+            place = NetKey(*nets.begin());
+        } else if (nets.empty()) {
+            auto relay = unitById.find(+s.lRelayUnitID);
+            if (relay != unitById.end()) place = Of(unit, relay->first);
+            // Its own un-networked units stay beside it.
+            for (const auto* u : UnitsOf(s.lCpuID))
+                if (!unit.count(u->lUnitID)) unit[u->lUnitID] = place;
         }
+        cpu[+s.lCpuID] = place;
     }
 
     const std::vector<const Unit*>& UnitsOf(std::int32_t cpuId) const {
@@ -145,8 +158,9 @@ struct Places {
 
 const char* NetworkColor(const std::vector<const Unit*>& members, std::string& kind) {
     const bool allZenring =
-        std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kZenring; });
-    const bool allCCLink = std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kCCLink; });
+        std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kLinkZenring; });
+    const bool allCCLink =
+        std::all_of(members.begin(), members.end(), [](auto* u) { return u->lLinkType == kLinkCCLink; });
     kind = allZenring ? "Zenring " : allCCLink ? "CC-Link " : "";
     return allZenring ? kZenringColor : allCCLink ? kCCLinkColor : kOtherColor;
 }
@@ -158,179 +172,258 @@ void Header(std::ostringstream& dot, const std::string& label) {
         << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
 }
 
-std::string Detail(const std::vector<Station>& stations, const std::vector<Unit>& units, std::int32_t host) {
-    const Places places(stations, units);
-    // Members of each place in table order, gathered once.
-    std::map<std::string, std::vector<const Station*>> stationsAt;
-    std::map<std::string, std::vector<const Unit*>> unitsAt;
-    for (const auto& s : stations) stationsAt[Places::Of(places.cpu, s.lCpuID)].push_back(&s);
-    for (const auto& u : units) unitsAt[Places::Of(places.unit, u.lUnitID)].push_back(&u);
+// What the library answers for a network, as a line of its label.
+std::string Answer(const GraphNetwork& n) {
+    if (n.kind == NetworkKind::Zenring)
+        return Plural(n.stations.size(), "station") + " listed, total " +
+               (n.total < 0 ? std::string("not recorded") : std::to_string(n.total));
+    return Plural(StationsBehind(n), "station") + " behind it, total " + std::to_string(n.total);
+}
 
-    std::ostringstream dot;
-    const auto cpuLine = [&](const Station& s, const char* indent) {
-        std::string label = std::string(s.szCpuTypeName, strnlen(s.szCpuTypeName, sizeof s.szCpuTypeName));
-        label = Cp1252ToUtf8(label) + "\nCPU " + std::to_string(s.lCpuID);
-        if (s.lCpuID == host) label += " (host)";
-        dot << indent << CpuNode(s.lCpuID)
-            << " [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f4f4\", label=" << Quote(label)
-            << (s.lCpuID == host ? ", peripheries=2" : "") << "];\n";
-    };
-    const auto unitLine = [&](const Unit& u, const char* indent) {
+const GraphNetwork* FindNetwork(const GraphProject& project, NetworkKind kind, std::int32_t key) {
+    for (const auto& n : project.networks)
+        if (n.kind == kind && n.key == key) return &n;
+    return nullptr;
+}
+
+// The detail: every CPU and unit given, in the clusters of Places.
+class DetailWriter {
+public:
+    DetailWriter(const GraphProject& project, const std::vector<Station>& stations, const std::vector<Unit>& units)
+        : m_project(project), m_stations(stations), m_units(units), m_places(stations, units) {
+        for (const auto& s : stations) m_stationsAt[Places::Of(m_places.cpu, s.lCpuID)].push_back(&s);
+        for (const auto& u : units) m_unitsAt[Places::Of(m_places.unit, u.lUnitID)].push_back(&u);
+    }
+
+    std::string Write() {
+        Header(m_dot, "Zenring: solid blue    CC-Link: dashed red    relay: dotted arrow");
+        for (const auto& [number, netUnits] : m_places.network) NetworkCluster(number, netUnits);
+        for (const auto& u : m_units)
+            if (Places::Of(m_places.unit, u.lUnitID) == Places::LineKey(u.lUnitID)) LineCluster(u);
+        Members("", "  ");
+        Links();
+        m_dot << "}\n";
+        return m_dot.str();
+    }
+
+private:
+    void CpuLine(const Station& s, const char* indent) {
+        const bool host = s.lCpuID == m_project.host;
+        std::string label = CpuTypeName(s) + "\nCPU " + std::to_string(s.lCpuID);
+        if (host) label += " (host)";
+        m_dot << indent << CpuNode(s.lCpuID)
+              << " [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f4f4\", label=" << Quote(label)
+              << (host ? ", peripheries=2" : "") << "];\n";
+    }
+
+    void UnitLine(const Unit& u, const char* indent) {
         std::string label = "unit " + std::to_string(u.lUnitID) + "\n" + LinkName(u.lLinkType) + " st " +
                             std::to_string(u.lStationNumber);
         // A unit with a Limit is taken out of the existence checks: drawn dashed.
         if (u.lLimit != 0) label += "\nLimit " + std::to_string(u.lLimit);
-        dot << indent << UnitNode(u.lUnitID) << " [shape=ellipse, fontsize=9, color=\"" << LinkColor(u.lLinkType)
-            << "\"" << (u.lLimit != 0 ? ", style=dashed" : "") << ", label=" << Quote(label) << "];\n";
-    };
-    const auto members = [&](const std::string& key, const char* indent) {
-        for (const auto* s : stationsAt[key]) cpuLine(*s, indent);
-        for (const auto* u : unitsAt[key]) unitLine(*u, indent);
-    };
+        m_dot << indent << UnitNode(u.lUnitID) << " [shape=ellipse, fontsize=9, color=\"" << LinkColor(u.lLinkType)
+              << "\"" << (u.lLimit != 0 ? ", style=dashed" : "") << ", label=" << Quote(label) << "];\n";
+    }
 
-    Header(dot, "Zenring: solid blue    CC-Link: dashed red    relay: dotted arrow");
-    const auto cluster = [&](const std::string& key, const std::string& label, const char* color) {
-        dot << "  subgraph " << Quote("cluster_" + key.substr(0, key.find(' ')) + "_" + key.substr(key.find(' ') + 1))
-            << " {\n"
-            << "    label=" << Quote(label) << "; style=rounded; color=\"" << color << "\";\n";
-        members(key, "    ");
-        dot << "  }\n";
-    };
-    for (const auto& [number, netUnits] : places.network) {
+    void Members(const std::string& key, const char* indent) {
+        std::vector<std::string> cpus;
+        for (const auto* s : m_stationsAt[key]) {
+            CpuLine(*s, indent);
+            cpus.push_back(CpuNode(s->lCpuID));
+        }
+        for (const auto* u : m_unitsAt[key]) UnitLine(*u, indent);
+        // A CPU's units stand in the rank after it: wrap by two ranks.
+        Wrap(m_dot, cpus, 2, indent);
+    }
+
+    void Cluster(const std::string& key, const std::string& label, const char* color) {
+        m_dot << "  subgraph " << Quote("cluster_" + key.substr(0, key.find(' ')) + "_" + key.substr(key.find(' ') + 1))
+              << " {\n"
+              << "    label=" << Quote(label) << "; style=rounded; color=\"" << color << "\";\n";
+        Members(key, "    ");
+        m_dot << "  }\n";
+    }
+
+    void NetworkCluster(std::int32_t number, const std::vector<const Unit*>& netUnits) {
         std::string kind;
         const char* color = NetworkColor(netUnits, kind);
-        cluster(Places::NetKey(number), kind + "network " + std::to_string(number), color);
+        std::string label = kind + "network " + std::to_string(number);
+        if (const auto* n = FindNetwork(m_project, NetworkKind::Zenring, number)) label += "\n" + Answer(*n);
+        Cluster(Places::NetKey(number), label, color);
     }
+
+    void LineCluster(const Unit& u) {
+        std::string label =
+            std::string(u.lLinkType == kLinkCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID);
+        if (const auto* n = FindNetwork(m_project, NetworkKind::CCLink, u.lUnitID)) label += "\n" + Answer(*n);
+        Cluster(Places::LineKey(u.lUnitID), label, LinkColor(u.lLinkType));
+    }
+
+    void Links() {
+        std::set<std::int32_t> known;
+        for (const auto& s : m_stations) known.insert(+s.lCpuID);
+        for (const auto& u : m_units) {
+            if (!known.count(+u.lCpuID)) continue;
+            m_dot << "  " << CpuNode(u.lCpuID) << " -> " << UnitNode(u.lUnitID)
+                  << " [arrowhead=none, penwidth=2, color=\"" << LinkColor(u.lLinkType)
+                  << "\", style=" << LinkStyle(u.lLinkType) << "];\n";
+        }
+        for (const auto& s : m_stations) {
+            auto relay = m_places.unitById.find(+s.lRelayUnitID);
+            if (relay == m_places.unitById.end()) continue;
+            m_dot << "  " << UnitNode(relay->first) << " -> " << CpuNode(s.lCpuID) << " [style=dotted, color=\""
+                  << LinkColor(relay->second->lLinkType) << "\", label=\"relay\"];\n";
+        }
+    }
+
+    const GraphProject& m_project;
+    const std::vector<Station>& m_stations;
+    const std::vector<Unit>& m_units;
+    const Places m_places;
+    std::map<std::string, std::vector<const Station*>> m_stationsAt;
+    std::map<std::string, std::vector<const Unit*>> m_unitsAt;
+    std::ostringstream m_dot;
+};
+
+std::string NetworkNodeName(const GraphNetwork& n) {
+    return Quote((n.kind == NetworkKind::Zenring ? "net " : "line ") + std::to_string(n.key));
+}
+
+std::string NetworkTitle(const GraphNetwork& n) {
+    if (n.kind == NetworkKind::Zenring) return "Zenring network " + std::to_string(n.key);
+    return "CC-Link line of unit " + std::to_string(n.key) + " (CPU " + std::to_string(n.ownerCpu) + ")";
+}
+
+// The summary: one node per network with the library's answers, edges
+// between networks that list the same CPUs and from a relay unit's
+// network to the networks of the CPUs the library says it relays.
+class SummaryWriter {
+public:
+    explicit SummaryWriter(const GraphProject& project) : m_project(project) {
+        for (std::size_t i = 0; i < project.networks.size(); ++i)
+            for (const auto& e : project.networks[i].stations) m_listedIn[+e.station.lCpuID].insert(i);
+        for (std::size_t i = 0; i < project.networks.size(); ++i)
+            for (const auto* u : project.networks[i].units) m_networkOfUnit.emplace(+u->lUnitID, i);
+    }
+
+    std::string Write() {
+        Header(m_dot, "Summary of " + Plural(m_project.stations.size(), "CPU") + " and " +
+                          Plural(m_project.units.size(), "unit") +
+                          " (netdb graph --network N or --cpu ID for the detail)");
+        std::vector<std::string> nodes;
+        for (const auto& n : m_project.networks) {
+            NetworkNode(n);
+            nodes.push_back(NetworkNodeName(n));
+        }
+        Elsewhere(nodes);
+        Wrap(m_dot, nodes, 1, "  ");
+        SharedEdges();
+        RelayEdges();
+        m_dot << "}\n";
+        return m_dot.str();
+    }
+
+private:
+    void NetworkNode(const GraphNetwork& n) {
+        const bool host = std::any_of(n.stations.begin(), n.stations.end(),
+                                      [&](const StationEntry& e) { return e.station.lCpuID == m_project.host; });
+        const char* color = n.kind == NetworkKind::Zenring ? kZenringColor : kCCLinkColor;
+        m_dot << "  " << NetworkNodeName(n) << " [shape=box, style=rounded, color=\"" << color
+              << "\", label=" << Quote(NetworkTitle(n) + "\n" + Answer(n) + (host ? "\nhost station" : ""))
+              << (host ? ", peripheries=2" : "") << "];\n";
+    }
+
+    // The CPUs that no network lists.
+    void Elsewhere(std::vector<std::string>& nodes) {
+        std::size_t cpus = 0;
+        for (const auto& s : m_project.stations) cpus += m_listedIn.count(+s.lCpuID) ? 0 : 1;
+        if (cpus == 0) return;
+        m_dot << "  \"elsewhere\" [shape=box, style=rounded, color=\"" << kOtherColor
+              << "\", label=" << Quote("listed on no network\n" + Plural(cpus, "CPU")) << "];\n";
+        nodes.emplace_back("\"elsewhere\"");
+    }
+
+    void SharedEdges() {
+        std::map<std::pair<std::size_t, std::size_t>, std::size_t> shared;
+        for (const auto& [cpu, networks] : m_listedIn)
+            for (auto a = networks.begin(); a != networks.end(); ++a)
+                for (auto b = std::next(a); b != networks.end(); ++b) ++shared[{*a, *b}];
+        for (const auto& [ends, n] : shared)
+            m_dot << "  " << NetworkNodeName(m_project.networks[ends.first]) << " -> "
+                  << NetworkNodeName(m_project.networks[ends.second])
+                  << " [dir=none, penwidth=2, label=" << Quote(Plural(n, "shared CPU")) << "];\n";
+    }
+
+    void RelayEdges() {
+        std::map<std::pair<std::size_t, std::size_t>, std::size_t> relayed;
+        for (const auto& [unit, cpus] : m_project.relayed) {
+            const auto from = m_networkOfUnit.find(unit);
+            if (from == m_networkOfUnit.end()) continue;
+            for (std::int32_t cpu : cpus) {
+                const auto to = m_listedIn.find(cpu);
+                if (to == m_listedIn.end()) continue;
+                for (std::size_t n : to->second)
+                    if (n != from->second) ++relayed[{from->second, n}];
+            }
+        }
+        for (const auto& [ends, n] : relayed)
+            m_dot << "  " << NetworkNodeName(m_project.networks[ends.first]) << " -> "
+                  << NetworkNodeName(m_project.networks[ends.second])
+                  << " [style=dotted, label=" << Quote(std::to_string(n) + " relayed") << "];\n";
+    }
+
+    const GraphProject& m_project;
+    std::map<std::int32_t, std::set<std::size_t>> m_listedIn;  // CPU -> networks that list it
+    std::map<std::int32_t, std::size_t> m_networkOfUnit;
+    std::ostringstream m_dot;
+};
+
+// What a detail draws: its CPUs, its units, and the units whose relayed
+// CPUs come too.
+struct Selection {
+    std::set<std::int32_t> cpus, units, relaying;
+};
+
+// The units of network N and their CPUs.
+void SelectNetwork(std::int32_t network, const std::vector<Unit>& units, Selection& chosen) {
     for (const auto& u : units)
-        if (Places::Of(places.unit, u.lUnitID) == Places::LineKey(u.lUnitID))
-            cluster(
-                Places::LineKey(u.lUnitID),
-                std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID),
-                LinkColor(u.lLinkType));
-    members("", "  ");
-
-    std::set<std::int32_t> known;
-    for (const auto& s : stations) known.insert(+s.lCpuID);
-    for (const auto& u : units) {
-        if (!known.count(+u.lCpuID)) continue;
-        dot << "  " << CpuNode(u.lCpuID) << " -> " << UnitNode(u.lUnitID) << " [arrowhead=none, penwidth=2, color=\""
-            << LinkColor(u.lLinkType) << "\", style=" << LinkStyle(u.lLinkType) << "];\n";
-    }
-    for (const auto& s : stations) {
-        auto relay = places.unitById.find(+s.lRelayUnitID);
-        if (relay == places.unitById.end()) continue;
-        dot << "  " << UnitNode(relay->first) << " -> " << CpuNode(s.lCpuID) << " [style=dotted, color=\""
-            << LinkColor(relay->second->lLinkType) << "\", label=\"relay\"];\n";
-    }
-    dot << "}\n";
-    return dot.str();
+        if (u.lNetworkNumber == network) chosen.relaying.insert(+u.lUnitID), chosen.cpus.insert(+u.lCpuID);
 }
 
-std::string Plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+// CPU C, its units, the unit it is relayed through and that unit's CPU.
+void SelectCpu(std::int32_t cpu, const std::vector<Station>& stations, const std::vector<Unit>& units,
+               Selection& chosen) {
+    chosen.cpus.insert(cpu);
+    std::map<std::int32_t, const Unit*> byId;
+    for (const auto& u : units) {
+        byId.emplace(+u.lUnitID, &u);
+        if (u.lCpuID == cpu) chosen.relaying.insert(+u.lUnitID);
+    }
+    for (const auto& s : stations) {
+        if (s.lCpuID != cpu) continue;
+        auto relay = byId.find(+s.lRelayUnitID);
+        if (relay != byId.end()) chosen.units.insert(relay->first), chosen.cpus.insert(+relay->second->lCpuID);
+    }
 }
 
-std::string Summary(const std::vector<Station>& stations, const std::vector<Unit>& units, std::int32_t host) {
-    const Places places(stations, units);
-    constexpr const char* kElsewhere = "elsewhere";
-    struct Counts {
-        std::size_t cpus = 0, units = 0;
-        bool host = false;
-    };
-    std::map<std::string, Counts> counts;
-    for (const auto& s : stations) {
-        std::string place = Places::Of(places.cpu, s.lCpuID);
-        if (place.empty()) place = kElsewhere;
-        ++counts[place].cpus;
-        if (s.lCpuID == host) counts[place].host = true;
-    }
-    for (const auto& u : units) {
-        std::string place = Places::Of(places.unit, u.lUnitID);
-        if (place.empty()) place = Places::Of(places.cpu, u.lCpuID);
-        ++counts[place.empty() ? kElsewhere : place].units;
-    }
-    // CPUs on several networks join them; relays lead from one place to another.
-    std::map<std::pair<std::string, std::string>, std::size_t> shared, relayed;
-    for (const auto& s : stations) {
-        const auto nets = places.NetworksOf(s.lCpuID);
-        for (auto it = nets.begin(); it != nets.end() && std::next(it) != nets.end(); ++it)
-            ++shared[{Places::NetKey(*it), Places::NetKey(*std::next(it))}];
-        auto relay = places.unitById.find(+s.lRelayUnitID);
-        if (relay == places.unitById.end()) continue;
-        const std::string from = Places::Of(places.unit, relay->first);
-        const std::string to = Places::Of(places.cpu, s.lCpuID);
-        if (!from.empty() && !to.empty() && from != to) ++relayed[{from, to}];
-    }
-
-    std::ostringstream dot;
-    Header(dot, "Summary of " + Plural(stations.size(), "CPU") + " and " + Plural(units.size(), "unit") +
-                    " (netdb graph --network N or --cpu ID for the detail)");
-    const auto node = [&](const std::string& key, const std::string& title, const char* color) {
-        const Counts& c = counts[key];
-        dot << "  " << Quote(key) << " [shape=box, style=rounded, color=\"" << color << "\", label="
-            << Quote(title + "\n" + Plural(c.cpus, "CPU") + ", " + Plural(c.units, "unit") +
-                     (c.host ? "\nhost station" : ""))
-            << (c.host ? ", peripheries=2" : "") << "];\n";
-    };
-    for (const auto& [number, netUnits] : places.network) {
-        std::string kind;
-        const char* color = NetworkColor(netUnits, kind);
-        node(Places::NetKey(number), kind + "network " + std::to_string(number), color);
-    }
-    for (const auto& u : units)
-        if (Places::Of(places.unit, u.lUnitID) == Places::LineKey(u.lUnitID))
-            node(
-                Places::LineKey(u.lUnitID),
-                std::string(u.lLinkType == kCCLink ? "CC-Link line" : "line") + " of unit " + std::to_string(u.lUnitID),
-                LinkColor(u.lLinkType));
-    if (counts.count(kElsewhere)) node(kElsewhere, "on no network or on several", kOtherColor);
-    for (const auto& [ends, n] : shared)
-        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second)
-            << " [dir=none, penwidth=2, label=" << Quote(Plural(n, "shared CPU")) << "];\n";
-    for (const auto& [ends, n] : relayed)
-        dot << "  " << Quote(ends.first) << " -> " << Quote(ends.second)
-            << " [style=dotted, label=" << Quote(std::to_string(n) + " relayed") << "];\n";
-    // A line hangs off the place of the CPU whose unit heads it.
-    for (const auto& u : units) {
-        const std::string line = Places::LineKey(u.lUnitID);
-        const std::string owner = Places::Of(places.cpu, u.lCpuID);
-        if (Places::Of(places.unit, u.lUnitID) == line && !owner.empty() && owner != line)
-            dot << "  " << Quote(owner) << " -> " << Quote(line) << " [dir=none, color=\"" << LinkColor(u.lLinkType)
-                << "\", style=" << LinkStyle(u.lLinkType) << ", label=" << Quote("CPU " + std::to_string(u.lCpuID))
-                << "];\n";
-    }
-    dot << "}\n";
-    return dot.str();
-}
-
-// The part of the project that --network or --cpu asks for.
+// The part of the project that --network or --cpu asks for: the CPUs
+// relayed through the units chosen come too, with their units off any
+// network (a CC-Link station's own unit, say); a network's CPUs with all
+// of theirs.
 void Select(const GraphOptions& options, std::vector<Station>& stations, std::vector<Unit>& units) {
-    std::set<std::int32_t> cpus, keepUnits, relaying;
-    if (options.network) {
-        for (const auto& u : units)
-            if (u.lNetworkNumber == *options.network) relaying.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
-    } else {
-        cpus.insert(*options.cpu);
-        for (const auto& u : units)
-            if (u.lCpuID == *options.cpu) relaying.insert(+u.lUnitID);
-        // The unit it is relayed through, and that unit's CPU.
-        for (const auto& s : stations)
-            if (s.lCpuID == *options.cpu)
-                for (const auto& u : units)
-                    if (u.lUnitID == s.lRelayUnitID) keepUnits.insert(+u.lUnitID), cpus.insert(+u.lCpuID);
-    }
-    keepUnits.insert(relaying.begin(), relaying.end());
-    std::set<std::int32_t> relayed;
+    Selection chosen;
+    if (options.network)
+        SelectNetwork(*options.network, units, chosen);
+    else
+        SelectCpu(*options.cpu, stations, units, chosen);
+    chosen.units.insert(chosen.relaying.begin(), chosen.relaying.end());
     for (const auto& s : stations)
-        if (relaying.count(+s.lRelayUnitID)) relayed.insert(+s.lCpuID);
-    cpus.insert(relayed.begin(), relayed.end());
-    // The CPUs drawn come with their units off any network (a CC-Link
-    // station's own unit, say); a network's CPUs with all of theirs.
+        if (chosen.relaying.count(+s.lRelayUnitID)) chosen.cpus.insert(+s.lCpuID);
     for (const auto& u : units)
-        if (cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
-            keepUnits.insert(+u.lUnitID);
-    std::erase_if(stations, [&](const Station& s) { return !cpus.count(+s.lCpuID); });
-    std::erase_if(units, [&](const Unit& u) { return !keepUnits.count(+u.lUnitID); });
+        if (chosen.cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
+            chosen.units.insert(+u.lUnitID);
+    std::erase_if(stations, [&](const Station& s) { return !chosen.cpus.count(+s.lCpuID); });
+    std::erase_if(units, [&](const Unit& u) { return !chosen.units.count(+u.lUnitID); });
     if (stations.empty() && units.empty())
         throw ToolError(options.network ? "no unit is on network " + std::to_string(*options.network)
                                         : "no CPU " + std::to_string(*options.cpu) + " in the project");
@@ -338,17 +431,15 @@ void Select(const GraphOptions& options, std::vector<Station>& stations, std::ve
 
 }  // namespace
 
-Picture BuildDot(const std::vector<Rows>& project, const GraphOptions& options) {
-    auto stations = Records<Station>(project, "Station");
-    auto units = Records<Unit>(project, "Unit");
-    const auto hosts = Records<_STDBHOSTINFO>(project, "Host");
-    const std::int32_t host = hosts.empty() ? -1 : hosts.front().lCpuID;
+Picture BuildDot(const GraphProject& project, const GraphOptions& options) {
+    auto stations = project.stations;
+    auto units = project.units;
     if (options.network || options.cpu) Select(options, stations, units);
 
     const bool large = stations.size() > kGraphDetailLimit;
     const bool summary = large && !options.full && !options.network && !options.cpu;
     Picture picture;
-    picture.dot = summary ? Summary(stations, units, host) : Detail(stations, units, host);
+    picture.dot = summary ? SummaryWriter(project).Write() : DetailWriter(project, stations, units).Write();
     // dot's ranked layout reads best and is quick for what a person can
     // read; the force-directed sfdp keeps a large detail within seconds.
     picture.layout = !options.layout.empty() ? options.layout : large && !summary ? "sfdp" : "dot";
@@ -366,6 +457,8 @@ bool FormatFromPath(const std::string& path, GraphFormat& format) {
         format = GraphFormat::Svg;
     else if (ext == "png")
         format = GraphFormat::Png;
+    else if (ext == "html" || ext == "htm")
+        format = GraphFormat::Html;
     else
         return false;
     return true;

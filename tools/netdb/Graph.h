@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Project.h"
+#include "GraphModel.h"
 
 namespace netdb {
 
@@ -21,12 +21,14 @@ namespace netdb {
 //
 // Past kGraphDetailLimit CPUs such a picture is unreadable (and slow to
 // lay out), so unless `full` a summary is drawn instead: one node per
-// network (or relay line) with its counts of CPUs and units, edges between
-// networks that share CPUs or relay into one another, with their counts.
+// network (or CC-Link line) with the library's answers for it (stations
+// listed, total), edges between networks that list the same CPUs or relay
+// into one another, with their counts.
 // `network` and `cpu` draw the detail of a part: the units of network N,
 // their CPUs and the CPUs relayed through them; or CPU N with its units,
-// the CPUs it relays and the unit it is relayed through. The work grows
-// with the number of rows (n log n), never with its square.
+// the CPUs it relays and the unit it is relayed through. A cluster or a
+// summary of many members wraps its ranks into a near-square block. The
+// work grows with the number of rows (n log n), never with its square.
 constexpr std::size_t kGraphDetailLimit = 200;
 
 struct GraphOptions {
@@ -42,11 +44,12 @@ struct Picture {
     std::string layout;
 };
 
-Picture BuildDot(const std::vector<Rows>& project, const GraphOptions& options = {});
+Picture BuildDot(const GraphProject& project, const GraphOptions& options = {});
 
-enum class GraphFormat { Dot, Svg, Png };
+enum class GraphFormat { Dot, Svg, Png, Html };
 
-// By the file's extension (.dot/.gv, .svg, .png); false for any other.
+// By the file's extension (.dot/.gv, .svg, .png, .html/.htm); false for any
+// other.
 bool FormatFromPath(const std::string& path, GraphFormat& format);
 
 // Writes the DOT text, or renders it with the picture's layout engine found

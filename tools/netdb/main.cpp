@@ -324,13 +324,13 @@ int Run(int argc, char** argv) {
     }
     GraphOptions graph;
     {
-        auto* c = add("graph", "Draw the network as Graphviz DOT; -o x.svg or x.png renders it",
+        auto* c = add("graph", "Draw the network as Graphviz DOT; -o x.svg or x.png renders it, -o x.html makes a page",
                       "DIR [-o FILE] [--network N | --cpu ID] [--full] [--layout ENGINE]",
-                      {"/tmp/project -o network.svg", "/tmp/project --network 2 -o network-2.png",
-                       "/tmp/project --cpu 17 | dot -Tsvg >cpu-17.svg"});
+                      {"/tmp/project -o network.html", "/tmp/project -o network.svg",
+                       "/tmp/project --network 2 -o network-2.png", "/tmp/project --cpu 17 | dot -Tsvg >cpu-17.svg"});
         addDir(c);
-        auto* out =
-            c->add_option("-o,--output", file, "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
+        auto* out = c->add_option("-o,--output", file,
+                                  "write to FILE (.dot, .gv, .svg, .png, .html) instead of standard output");
         auto* net =
             c->add_option("--network", graph.network, "only network N: its units, their CPUs and what they relay")
                 ->type_name("N");
@@ -343,7 +343,7 @@ int Run(int argc, char** argv) {
             ->type_name("ENGINE")
             ->check(CLI::IsMember({"dot", "neato", "fdp", "sfdp", "circo", "twopi"}));
         c->footer(Wrapped("A project of more than " + std::to_string(kGraphDetailLimit) +
-                          " CPUs is drawn as a summary, one node per network with its counts of CPUs and units "
+                          " CPUs is drawn as a summary, one node per network with the library's station counts "
                           "and the relays between networks; --network and --cpu draw the detail, --full all of "
                           "it. While a render takes longer than a second, its progress is shown on standard error "
                           "when that is a terminal.") +
