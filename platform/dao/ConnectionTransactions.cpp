@@ -13,7 +13,6 @@ Connection::ReadScope::ReadScope(Connection& connection) {
     if (sqlite3_get_autocommit(connection.handle()) != 0) m_read.emplace(connection);
 }
 
-
 Connection::WriteClaim::WriteClaim(Connection& connection) {
     if (!connection.m_write) {
         if (connection.readOnly()) ThrowJetError(jet::kReadOnly);
@@ -68,7 +67,6 @@ void Connection::EndSnapshot() noexcept {
     m_snapshotRead.reset();
 }
 
-
 RowsStamp Connection::ReadStamp() {
     RowsStamp stamp;
     stamp.changes = sqlite3_total_changes64(handle());
@@ -85,7 +83,6 @@ RowsStamp Connection::ReadStamp() {
     m_snapshotDataVersion = held ? stamp.dataVersion : -1;
     return stamp;
 }
-
 
 void Connection::BeforeChange(const RecordsetImpl* changer) {
     // The transaction's first change: it names the database in the journal
