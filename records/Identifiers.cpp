@@ -11,6 +11,7 @@
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
 #include "storage/FieldAccess.h"
+#include "storage/Query.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
 
@@ -70,35 +71,12 @@ Status GetAllID(Session& session, std::uint16_t nIDKind, std::int32_t* plID, std
     _FieldID idField = FIELD_END;
     if (!session.GetTableKindFromID(nIDKind, &tableKind) || !GetFeildIDOfID(nIDKind, &idField)) return Status::Absent();
 
-    char tableName[kTableNameSize] = {};
-    session.GetTableName(tableKind, tableName);
-    const std::string sql = records::SelectAllFromTable(tableName);
-
-    if (const Status status = session.OpenSession(1, sql.c_str(), kOpenDynaset, kOptionReadOnly); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    const std::int32_t capacity = plID != nullptr ? *plCount : 0;
-    // The identifier field is looked up once for all rows; a table without
-    // it fails (absent) at its first row, as a lookup per row would.
-    _STFIELDDATA field{};
-    std::int32_t position = 0;
-    const bool known = session.GetFieldData(tableKind, idField, &field, &position) != 0;
-    CDaoRecordset& recordset = *session.m_pRecordset;
-    recordset.Requery();
-    Status status;
-    std::int32_t rows = 0;
-    while (!recordset.IsEOF()) {
-        // A Null identifier leaves the value as set here: it is listed as 0.
-        std::int32_t id = 0;
-        status = known ? storage::ReadField(field, position, &id, &recordset) : Status::Absent();
-        if (!status.ok()) break;
-        if (rows < capacity) plID[rows] = id;
-        ++rows;
-        recordset.MoveNext();
-    }
-    *plCount = rows;
-    return closer.Close(status);
+    // Every row in stored order, its identifier field only; a Null
+    // identifier is listed as 0.
+    storage::Query query;
+    query.table = tableKind;
+    query.columns[0] = idField;
+    return storage::ReadNumbers(session, query, {}, plID, plCount);
 }
 
 }  // namespace varnel

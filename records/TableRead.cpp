@@ -1,57 +1,19 @@
-// Reading rows of any table: by identifier, through the query engine's
-// selection and sort, and by a ready statement, all with the count protocol.
+// Reading rows of any table: by identifier and by a selection and sort (as
+// query values, storage/Query.h), and by a caller's statement, all with the
+// count protocol.
+#include <array>
 #include <cstdint>
-#include <cstring>
-#include <string>
+#include <span>
 #include <utility>
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelDao/CDaoRecordset.h>
 
 #include "records/Records.h"
-#include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Query.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
-
-using varnel::records::AppendClause;
-
-namespace {
-
-// The literal for a selection value, read from memory as the field's
-// catalogue type says. False when the type has no literal form.
-bool SelectionLiteral(const _STFIELDDATA& field, const void* value, std::string& literal) {
-    switch (field.nFieldType) {
-        case varnel::kFieldTypeLong: {
-            std::int32_t number = 0;
-            std::memcpy(&number, value, sizeof number);
-            literal = std::to_string(number);
-            return true;
-        }
-        case varnel::kFieldTypeInteger: {
-            // The 16 bits are taken as unsigned (0 to 65535), as hosts compose it;
-            // all bits set thus compares with 65535, which no signed 16-bit
-            // column value equals.
-            std::uint16_t number = 0;
-            std::memcpy(&number, value, sizeof number);
-            literal = std::to_string(number);
-            return true;
-        }
-        case varnel::kFieldTypeBoolean: {
-            std::int32_t flag = 0;
-            std::memcpy(&flag, value, sizeof flag);
-            literal = varnel::records::BooleanLiteral(flag);
-            return true;
-        }
-        case varnel::kFieldTypeText:
-            literal = varnel::records::TextLiteral(static_cast<const char*>(value));
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 namespace varnel {
 
@@ -72,30 +34,17 @@ Status GetShareDBData(Session& session, std::uint16_t nTableKind, std::uint16_t 
 
 Status GetShareDBDataEx(Session& session, std::uint16_t nTableKind, _FieldID eSelectField, void* pSelectValue,
                         std::int32_t lSortOrder, _FieldID eSortField, void* pData, std::int32_t* plCount) {
-    char tableName[kTableNameSize] = {};
-    session.GetTableName(nTableKind, tableName);
-
-    // A selection or sort on a field the table lacks has no meaning: refuse it
-    // before anything is opened or counted.
-    _STFIELDDATA selectField{};
-    _STFIELDDATA sortField{};
-    std::int32_t position = 0;
-    if (pSelectValue != nullptr && !session.GetFieldData(nTableKind, eSelectField, &selectField, &position))
-        return Status::Absent();
-    if (lSortOrder != kSortNone && !session.GetFieldData(nTableKind, eSortField, &sortField, &position))
-        return Status::Absent();
-
-    std::string sql = records::SelectAllFrom(tableName);
+    storage::Query query;
+    query.table = nTableKind;
+    query.sortOrder = lSortOrder;
+    query.sortField = eSortField;
+    const std::array<const void*, 1> value = {pSelectValue};
+    std::span<const void* const> values;
     if (pSelectValue != nullptr) {
-        std::string literal;
-        // A field type without a literal form cannot be selected on.
-        if (!SelectionLiteral(selectField, pSelectValue, literal)) return Status::Absent();
-        AppendClause(sql, records::WhereEquals(tableName, selectField.szFieldName, literal));
+        query.keys[0] = eSelectField;
+        values = value;
     }
-    if (lSortOrder == kSortAscending || lSortOrder == kSortDescending)
-        AppendClause(sql, records::OrderBy(tableName, sortField.szFieldName, lSortOrder == kSortDescending));
-
-    return GetShareDBDataSQL(session, nTableKind, sql.c_str(), pData, plCount);
+    return storage::ReadRows(session, query, values, pData, plCount);
 }
 
 namespace {

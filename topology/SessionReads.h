@@ -1,6 +1,6 @@
 // What every network and clone query begins with: the share database held
 // open read-only for all of its queries (storage/HeldDatabase.h), and the
-// reads of topology/Reads.h over the session's query engine.
+// reads of topology/Reads.h on the session.
 #pragma once
 
 #include "records/Records.h"
@@ -11,9 +11,8 @@
 namespace varnel::topology {
 
 // The reads over `session`; it must outlive them.
-inline auto ReadsOf(Session& session) {
-    return Reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                 [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+inline Reads ReadsOf(Session& session) {
+    return Reads(session);
 }
 
 // Holds the share database of `session` open for the operation, unless an
