@@ -13,6 +13,7 @@
 #include <VarnelNetDB/ShareDBKinds.h>
 
 #include "Cases.h"
+#include "Instructions.h"
 #include "PluginHost.h"
 #include "ProjectFixture.h"
 #include "RatioReport.h"
@@ -43,8 +44,10 @@ template <bool kKept, typename Call>
 void RunBaseline(benchmark::State& state, const std::string& file, bool write, Call call) {
     if constexpr (kKept) {
         sqlite::Db db(file, write);
+        const Counted counted(state);
         for (auto _ : state) call(db);
     } else {
+        const Counted counted(state);
         for (auto _ : state) {
             sqlite::Db db(file, write);
             call(db);
@@ -83,6 +86,7 @@ void OursUnits(benchmark::State& state) {
     _STDBUNITINFO units[kUnitCapacity];
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    const Counted counted(state);
     for (auto _ : state) {
         count = kUnitCapacity;
         status |= host.db().GetShareDBData(kTableUnit, kById ? kIDKindUnit : kIDKindCpu, id, units, &count);
@@ -108,6 +112,7 @@ void OursAllIds(benchmark::State& state) {
     std::vector<std::int32_t> ids(static_cast<std::size_t>(project.shape().unitRows));
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    const Counted counted(state);
     for (auto _ : state) {
         count = static_cast<std::int32_t>(ids.size());
         status |= host.db().GetAllID(kIDKindUnit, ids.data(), &count);
@@ -134,6 +139,7 @@ void OursRelayCpus(benchmark::State& state) {
     std::int32_t cpus[kRelayCapacity];
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    const Counted counted(state);
     for (auto _ : state) {
         count = kRelayCapacity;
         status |= host.db().GetCpuIDInStationFromRlyUnitID(project.shape().ccLinkMaster, cpus, &count);
@@ -158,6 +164,7 @@ void OursCloneCpus(benchmark::State& state) {
     std::vector<std::int32_t> cpus(static_cast<std::size_t>(project.shape().cpus));
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    const Counted counted(state);
     for (auto _ : state) status |= host.db().GetCloneCpuID(project.shape().cloneCpu, cpus.data(), &count);
     state.counters["work"] = project.shape().cloneCandidates;
     const std::vector<std::int32_t> expected =
@@ -189,6 +196,7 @@ void OursStations(benchmark::State& state) {
     const std::int32_t unit = project.shape().*kUnit;
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    const Counted counted(state);
     for (auto _ : state) {
         _STDBSTATIONINFO* stations = nullptr;
         _STDBUNITINFO* units = nullptr;
@@ -381,6 +389,7 @@ int main(int argc, char** argv) {
     bench::RegisterCases();
     bench::RatioReport report;
     benchmark::RunSpecifiedBenchmarks(&report);
+    bench::ReportCountedCalls();
     benchmark::Shutdown();
     return 0;
 }

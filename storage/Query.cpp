@@ -70,15 +70,18 @@ bool KeyValueOf(const _STFIELDDATA& field, const void* value, dao::KeyValue& key
 // What one run of a query needs, looked up in the catalogue of the selected
 // database: the fields of its keys and sort, the bound values, and the
 // members of the record it reads.
+// Nothing of it is cleared beforehand: each member is set before it is read.
 struct Plan {
     std::uint16_t dbKind = kNoKind;
-    std::array<_STFIELDDATA, Query::kMaxKeys> keyFields{};
-    std::array<dao::KeyValue, Query::kMaxKeys> values{};
+    std::array<_STFIELDDATA, Query::kMaxKeys> keyFields;
+    std::array<dao::KeyValue, Query::kMaxKeys> values;
     std::size_t keyCount = 0;
-    _STFIELDDATA sortField{};
     const RecordLayout* layout = nullptr;  // the record type of ReadRows
-    std::array<BoundMember, kMaxFields> members{};
+    // The members read, in catalogue order (of the constant bindings, or
+    // `number`).
+    std::array<const BoundMember*, kMaxFields> members;
     std::size_t memberCount = 0;
+    BoundMember number;  // the field ReadNumbers reads
 };
 
 bool Wanted(const Query& query, _FieldID field) {
@@ -101,21 +104,24 @@ Status MakePlan(Session& session, const Query& query, std::span<const void* cons
         if (!GetFieldData(plan.dbKind, query.table, query.keys[k], &plan.keyFields[k], &position))
             return Status::Absent();
     }
-    if (query.sortOrder != kSortNone && !GetFieldData(plan.dbKind, query.table, query.sortField, &plan.sortField, &position))
+    _STFIELDDATA sortField;
+    if (query.sortOrder != kSortNone && !GetFieldData(plan.dbKind, query.table, query.sortField, &sortField, &position))
         return Status::Absent();
     for (std::size_t k = 0; k < plan.keyCount; ++k) {
         if (!KeyValueOf(plan.keyFields[k], values[k], plan.values[k])) return Status::Absent();
     }
     if (numbers) {
-        _STFIELDDATA field{};
-        if (GetFieldData(plan.dbKind, query.table, query.columns[0], &field, &position))
-            plan.members[plan.memberCount++] = BoundMember{field, position, 0};
+        if (GetFieldData(plan.dbKind, query.table, query.columns[0], &plan.number.field, &position)) {
+            plan.number.position = position;
+            plan.number.offset = 0;
+            plan.members[plan.memberCount++] = &plan.number;
+        }
         return Status::Ok();
     }
     plan.layout = FindRecordLayout(query.table);
     if (plan.layout == nullptr) return Status::Ok();
     for (const BoundMember& member : Bindings(plan.dbKind, *plan.layout)) {
-        if (Wanted(query, member.field.eFieldID)) plan.members[plan.memberCount++] = member;
+        if (Wanted(query, member.field.eFieldID)) plan.members[plan.memberCount++] = &member;
     }
     return Status::Ok();
 }
@@ -146,7 +152,7 @@ dao::QueryShape ShapeOf(const Plan& plan, const Query& query) {
         if (!GetFieldData(plan.dbKind, query.table, position, &field)) break;
         shape.layout.emplace_back(field.szFieldName);
     }
-    for (std::size_t m = 0; m < plan.memberCount; ++m) shape.read.push_back(plan.members[m].position);
+    for (std::size_t m = 0; m < plan.memberCount; ++m) shape.read.push_back(plan.members[m]->position);
     for (std::size_t k = 0; k < plan.keyCount; ++k) {
         std::int32_t position = 0;
         _STFIELDDATA field{};
@@ -179,15 +185,16 @@ void ReadMember(const dao::QueryRun& run, const BoundMember& member, int column,
 // the walk with the rows before it counted; a failure of the engine leaves
 // *count as it was.
 template <typename Read>
-Status Run(Session& session, const Query& query, Plan& plan, bool numbers, std::int32_t capacity,
-           std::int32_t* count, Read read) {
+Status Run(Session& session, const Query& query, Plan& plan, bool numbers, std::int32_t capacity, std::int32_t* count,
+           Read read) {
     const bool held = session.m_pDataBase != nullptr;
     if (!held) {
         if (const Status opened = session.OpenDataBase(1, true); !opened.ok()) return opened;
     }
     const Status status = Attempt([&] {
-        dao::QueryRun run(*session.m_pDataBase, KeyOf(plan, query, numbers), [&] { return ShapeOf(plan, query); },
-                          std::span<const dao::KeyValue>(plan.values.data(), plan.keyCount));
+        dao::QueryRun run(
+            *session.m_pDataBase, KeyOf(plan, query, numbers), [&] { return ShapeOf(plan, query); },
+            std::span<const dao::KeyValue>(plan.values.data(), plan.keyCount));
         Status row;
         std::int32_t rows = 0;
         while (run.Next()) {
@@ -217,7 +224,7 @@ Status ReadRows(Session& session, const Query& query, std::span<const void* cons
                                 static_cast<std::ptrdiff_t>(index) * static_cast<std::ptrdiff_t>(plan.layout->size);
         std::memset(record, 0, plan.layout->size);
         for (std::size_t m = 0; m < plan.memberCount; ++m)
-            ReadMember(run, plan.members[m], static_cast<int>(m), record + plan.members[m].offset);
+            ReadMember(run, *plan.members[m], static_cast<int>(m), record + plan.members[m]->offset);
         return Status::Ok();
     });
 }
@@ -231,7 +238,7 @@ Status ReadNumbers(Session& session, const Query& query, std::span<const void* c
                [&](const dao::QueryRun& run, std::int32_t index) {
                    if (plan.memberCount == 0) return Status::Absent();
                    std::int32_t id = 0;
-                   ReadMember(run, plan.members[0], 0, &id);
+                   ReadMember(run, *plan.members[0], 0, &id);
                    if (ids != nullptr && index < *count) ids[index] = id;
                    return Status::Ok();
                });

@@ -69,9 +69,9 @@ bool Fits(std::int64_t n) noexcept {
 // The checks a recordset's field read makes of a stored integer (3349
 // outside the column's range).
 void CheckInteger(const sql::ColumnInfo& column, std::int64_t n) {
-    const bool fits = column.jetType == kTypeInteger ? Fits<std::int16_t>(n)
+    const bool fits = column.jetType == kTypeInteger                                  ? Fits<std::int16_t>(n)
                       : column.jetType == kTypeBoolean || column.jetType == kTypeText ? true
-                                                                                        : Fits<std::int32_t>(n);
+                                                                                      : Fits<std::int32_t>(n);
     if (!fits) ThrowJetError(jet::kNumericOverflow);
 }
 
