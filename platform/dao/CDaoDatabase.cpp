@@ -3,7 +3,9 @@
 #include "Connection.h"
 #include "ConnectionPool.h"
 #include "ForeignJournal.h"
+#include "Settings.h"
 #include "VarnelDao/CDaoException.h"
+#include "VarnelDao/CDaoWorkspace.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/JetImport.h"
@@ -48,7 +50,11 @@ void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSn
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
     // Also before a kept connection is taken: its next read would apply them.
     dao::journal::RefuseForeign(lpszName);
-    m_connection = dao::pool::Take(lpszName, bReadOnly, bSnapshot);
+    // The workspace's settings, read once at its open; without one, now.
+    const dao::Settings* workspace = m_pWorkspace != nullptr ? m_pWorkspace->settings() : nullptr;
+    const dao::Settings settings = workspace != nullptr ? *workspace : dao::Settings::FromEnvironment();
+    m_pool = settings.pool;
+    m_connection = dao::pool::Take(lpszName, bReadOnly, bSnapshot, settings);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.
     if (dao::jetfile::IsJetFile(lpszName)) {
@@ -83,7 +89,7 @@ void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);
     connection->EndUse();
-    dao::pool::Give(std::move(connection));
+    dao::pool::Give(std::move(connection), m_pool);
 }
 
 bool CDaoDatabase::IsReadOnly() const {
