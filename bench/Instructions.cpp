@@ -26,10 +26,12 @@ Counted::Counted(benchmark::State& state) : m_state(state) {
     if (!BENCH_COUNTING) return;
     BENCH_ZERO();
     BENCH_TOGGLE();
+    m_counting = true;
 }
 
-Counted::~Counted() {
-    if (!BENCH_COUNTING) return;
+void Counted::Stop() {
+    if (!m_counting) return;
+    m_counting = false;
     BENCH_TOGGLE();
     g_calls = static_cast<std::uint64_t>(m_state.iterations());
 }

@@ -14,12 +14,15 @@ namespace bench {
 class Counted {
 public:
     explicit Counted(benchmark::State& state);
-    ~Counted();
+    ~Counted() { Stop(); }
+    // Ends the collection (once); what follows the loop is not counted.
+    void Stop();
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
 
 private:
     benchmark::State& m_state;
+    bool m_counting = false;
 };
 
 // Under valgrind, prints "calls counted: N" (the last run's) on stderr,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "CodePage.h"
 #include "ColumnTypes.h"
@@ -152,20 +153,28 @@ QueryRun::QueryRun(CDaoDatabase& database, const QueryKey& key, ShapeFn shape, c
 }
 
 QueryRun::~QueryRun() {
+    if (m_rowMutex != nullptr) sqlite3_mutex_leave(m_rowMutex);
     if (m_query != nullptr) m_query->statement().Reset();
 }
 
 bool QueryRun::Next() {
-    return m_query->statement().Step();
+    if (m_rowMutex != nullptr) sqlite3_mutex_leave(std::exchange(m_rowMutex, nullptr));
+    if (!m_query->statement().Step()) return false;
+    // Held while the row is read, so that its values are protected ones,
+    // each read without a lock of its own.
+    m_rowMutex = sqlite3_db_mutex(sqlite3_db_handle(m_stmt));
+    if (m_rowMutex != nullptr) sqlite3_mutex_enter(m_rowMutex);
+    return true;
 }
 
 bool QueryRun::Number(int i, std::int32_t& number) const {
     const sql::ColumnInfo& column = m_query->column(i);
-    switch (sqlite3_column_type(m_stmt, i)) {
+    sqlite3_value* value = sqlite3_column_value(m_stmt, i);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return false;
         case SQLITE_INTEGER: {
-            const std::int64_t n = sqlite3_column_int64(m_stmt, i);
+            const std::int64_t n = sqlite3_value_int64(value);
             CheckInteger(column, n);
             // A text column's value reads as text, which is no number.
             number = column.jetType == kTypeText      ? 0
@@ -182,11 +191,12 @@ bool QueryRun::Number(int i, std::int32_t& number) const {
 
 bool QueryRun::Text(int i, char* target, std::size_t width) const {
     const sql::ColumnInfo& column = m_query->column(i);
-    const int type = sqlite3_column_type(m_stmt, i);
+    sqlite3_value* value = sqlite3_column_value(m_stmt, i);
+    const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL) return false;
     if (width == 0) return true;
     if (type == SQLITE_INTEGER) {
-        const std::int64_t n = sqlite3_column_int64(m_stmt, i);
+        const std::int64_t n = sqlite3_value_int64(value);
         CheckInteger(column, n);
         // Only a text column gives a number as text; the others give none.
         const std::string text = column.jetType == kTypeText ? std::to_string(n) : std::string();
@@ -196,9 +206,8 @@ bool QueryRun::Text(int i, char* target, std::size_t width) const {
         return true;
     }
     CheckText(column);
-    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-    const std::string_view stored(utf8 != nullptr ? utf8 : "",
-                                  static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)));
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const std::string_view stored(utf8 != nullptr ? utf8 : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
     // ASCII is the same in both; only other text is converted (and copied).
     const bool ascii = std::none_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) != 0; });
     const std::string converted = ascii ? std::string() : codepage::Utf8ToCp1252(stored);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CDaoDatabase;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 
 namespace dao {
@@ -90,6 +91,7 @@ private:
 
     const PreparedQuery* m_query = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    sqlite3_mutex* m_rowMutex = nullptr;  // the connection's, held from a row to the next step
 };
 
 }  // namespace dao
