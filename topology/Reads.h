@@ -34,6 +34,9 @@ inline constexpr Query kOwnCCLinkUnit{kTableUnit, {FIELD_CPU_ID, FIELD_LINK_TYPE
 inline constexpr Query kStationOf{kTableStation, {FIELD_CPU_ID, FIELD_END, FIELD_END}};
 inline constexpr Query kStationsBehind{
     kTableStation, {FIELD_RELAY_UNIT_ID, FIELD_END, FIELD_END}, kSortAscending, FIELD_CNCT_STATION_NUMBER};
+// The CPUs reached through a relay unit: only their "CPU ID" is read.
+inline constexpr Query kStationsOnRelay{
+    kTableStation, {FIELD_RELAY_UNIT_ID, FIELD_END, FIELD_END}, kSortNone, FIELD_END, {FIELD_CPU_ID, FIELD_END}};
 inline constexpr Query kStationsOfType{kTableStation, {FIELD_CPU_TYPE_NAME, FIELD_END, FIELD_END}};
 // Only whether there is a row matters: nothing of it is read.
 inline constexpr Query kConnectionsOf{

@@ -7,6 +7,7 @@
 #include "storage/Query.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
+#include "topology/Reads.h"
 #include "topology/Rows.h"
 #include "topology/Topology.h"
 
@@ -15,28 +16,20 @@ using varnel::Status;
 
 using varnel::topology::Rows;
 
-namespace {
-
-// Only the "CPU ID" of each station is read.
-constexpr varnel::storage::Query kStationsOnRelay{varnel::kTableStation,
-                                                  {FIELD_RELAY_UNIT_ID, FIELD_END, FIELD_END},
-                                                  varnel::kSortNone,
-                                                  FIELD_END,
-                                                  {FIELD_CPU_ID, FIELD_END}};
-
-}  // namespace
-
 // With an array, all of its first capacity entries are written: a "CPU ID"
 // while there are stations, 0 beyond; a negative capacity counts as 0. The
 // count returns the number of stations, which may exceed the capacity.
 Status varnel::GetCpuIDInStationFromRlyUnitID(Session& session, std::int32_t lRlyUnitID, std::int32_t* plCpuID,
                                               std::int32_t* plCount) {
     const std::array<const void*, 1> relayUnit = {&lRlyUnitID};
-    if (plCpuID == nullptr) return varnel::storage::ReadRows(session, kStationsOnRelay, relayUnit, nullptr, plCount);
+    if (plCpuID == nullptr)
+        return varnel::storage::ReadRows(session, varnel::topology::queries::kStationsOnRelay, relayUnit, nullptr,
+                                         plCount);
 
     Rows<_STDBSTATIONINFO> stations(*plCount);
     *plCount = stations.capacity();
-    const Status status = varnel::storage::ReadRows(session, kStationsOnRelay, relayUnit, stations.data(), plCount);
+    const Status status = varnel::storage::ReadRows(session, varnel::topology::queries::kStationsOnRelay, relayUnit,
+                                                    stations.data(), plCount);
     // Records the query did not fill are zero.
     for (std::int32_t i = 0; i < stations.capacity(); ++i) plCpuID[i] = stations[i].lCpuID;
     return status;
