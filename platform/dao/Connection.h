@@ -152,6 +152,8 @@ public:
     // A statement prepared once per connection and reused; callers reset it
     // (StatementReset) once done with it.
     Statement& Cached(std::string_view sql);
+    Statement& Cached(FixedSql which) { return m_statements.Get(handle(), which); }
+    void RunCached(FixedSql which);
     // The queries prepared on the connection (VarnelDao/TableQuery.h), kept
     // as long as the table descriptions.
     QueryCache& Queries() noexcept { return m_queries; }

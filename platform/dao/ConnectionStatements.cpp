@@ -11,6 +11,12 @@ void Connection::RunCached(const char* sql) {
     st.Run();
 }
 
+void Connection::RunCached(FixedSql which) {
+    Statement& st = Cached(which);
+    StatementReset reset(st);
+    st.Run();
+}
+
 std::int64_t Connection::CachedInteger(const char* sql) {
     Statement& st = Cached(sql);
     StatementReset reset(st);

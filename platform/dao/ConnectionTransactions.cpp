@@ -77,7 +77,7 @@ RowsStamp Connection::ReadStamp() {
         stamp.dataVersion = m_snapshotDataVersion;
         return stamp;
     }
-    Statement& st = Cached("PRAGMA data_version");
+    Statement& st = Cached(FixedSql::kDataVersion);
     StatementReset reset(st);
     if (st.Step()) stamp.dataVersion = st.ColumnInteger(0);
     m_snapshotDataVersion = held ? stamp.dataVersion : -1;

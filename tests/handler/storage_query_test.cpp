@@ -42,8 +42,7 @@ TEST(StorageQuery, RendersAsTheServicesJetSql) {
          "SELECT * FROM [Station] WHERE Station.[Relay UNIT ID] = 12 ORDER BY Station.[Cnct Station Number]"},
         {JetSql(kNetworkInformation, queries::kStationsOnRelay, unit12),
          "SELECT * FROM [Station] WHERE Station.[Relay UNIT ID] = 12"},
-        {JetSql(kNetworkInformation, queries::kUnitsWithID, unit25),
-         "SELECT * FROM [Unit] WHERE Unit.[UNIT ID] = 25"},
+        {JetSql(kNetworkInformation, queries::kUnitsWithID, unit25), "SELECT * FROM [Unit] WHERE Unit.[UNIT ID] = 25"},
         {JetSql(kNetworkInformation, queries::kOwnCCLinkUnit, own),
          "SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=5) AND ((Unit.[Link Type])=1) AND "
          "((Unit.[Station Number])=2))"},
@@ -69,8 +68,8 @@ protected:
     // Sets one column of CPU 1's Station row past the engine's checks, as
     // another tool could.
     void StoreRaw(const char* column, const char* value) {
-        ExecRaw(std::string("PRAGMA ignore_check_constraints=1; UPDATE \"Station\" SET \"") + column + "\" = " +
-                value + " WHERE \"CPU ID\" = 1");
+        ExecRaw(std::string("PRAGMA ignore_check_constraints=1; UPDATE \"Station\" SET \"") + column + "\" = " + value +
+                " WHERE \"CPU ID\" = 1");
     }
     void ExecRaw(const std::string& sql) {
         sqlite3* db = nullptr;
@@ -114,19 +113,19 @@ TEST_F(StorageQueryRows, ConvertEveryStoredValueAsARecordsetDoes) {
         const char* value;
     };
     const Case cases[] = {
-        {"Cpu Series", "70000"},                           // beyond 16 bits
-        {"Cpu Series", "'three'"},                         // text in a number column
-        {"Cpu Series", "2.5"},                             // a real
-        {"Relay UNIT ID", "8589934592"},                   // beyond 32 bits
-        {"Relay UNIT ID", "NULL"},                         // Null leaves the member
-        {"Valid", "5"},                                    // any nonzero Boolean
-        {"Valid", "-1"},                                   // Jet's True
-        {"Cpu Type Name", "NULL"},                         // Null text
-        {"Cpu Type Name", "'VX-' || char(196) || '00'"},   // beyond ASCII: code page 1252
-        {"Cpu Type Name", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"}, // wider than the member
-        {"Cpu Type Name", "12345"},                        // a number in a text column
-        {"Cpu Type Name", "'VX' || char(0) || 'R'"},       // an inner NUL
-        {"Cpu Type Name", "x'FF41'"},                      // not UTF-8
+        {"Cpu Series", "70000"},                            // beyond 16 bits
+        {"Cpu Series", "'three'"},                          // text in a number column
+        {"Cpu Series", "2.5"},                              // a real
+        {"Relay UNIT ID", "8589934592"},                    // beyond 32 bits
+        {"Relay UNIT ID", "NULL"},                          // Null leaves the member
+        {"Valid", "5"},                                     // any nonzero Boolean
+        {"Valid", "-1"},                                    // Jet's True
+        {"Cpu Type Name", "NULL"},                          // Null text
+        {"Cpu Type Name", "'VX-' || char(196) || '00'"},    // beyond ASCII: code page 1252
+        {"Cpu Type Name", "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"},  // wider than the member
+        {"Cpu Type Name", "12345"},                         // a number in a text column
+        {"Cpu Type Name", "'VX' || char(0) || 'R'"},        // an inner NUL
+        {"Cpu Type Name", "x'FF41'"},                       // not UTF-8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " = " + c.value);
