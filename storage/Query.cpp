@@ -290,13 +290,13 @@ std::string JetSql(std::uint16_t dbKind, const Query& query, std::span<const voi
             !Literal(field, values[k], literal))
             return {};
         if (keys == 1) {
-            conditions = name + " = " + literal;
+            conditions.append(name).append(" = ").append(literal);
         } else {
-            conditions += (k == 0 ? "((" : " AND ((") + name + ")=" + literal + ")";
+            conditions.append(k == 0 ? "((" : " AND ((").append(name).append(")=").append(literal).append(")");
         }
     }
-    if (keys == 1) sql += " WHERE " + conditions;
-    if (keys > 1) sql += " WHERE (" + conditions + ")";
+    if (keys == 1) sql.append(" WHERE ").append(conditions);
+    if (keys > 1) sql.append(" WHERE (").append(conditions).append(")");
     if (Sorted(query)) {
         std::string name;
         if (!column(query.sortField, name)) return {};
