@@ -60,6 +60,11 @@ Status ReadRows(Session& session, const Query& query, std::span<const void* cons
 Status ReadNumbers(Session& session, const Query& query, std::span<const void* const> values, std::int32_t* ids,
                    std::int32_t* count);
 
+// The rows of a caller's Jet SQL statement over table kind `table` (a
+// read-only recordset; the engine's refusal of the text is its status), as
+// ReadRows delivers them.
+Status ReadStatementRows(Session& session, std::uint16_t table, const char* jetSql, void* array, std::int32_t* count);
+
 // The query as the Jet SQL text a recordset over it would be opened on, with
 // the values in: the head "SELECT * FROM [table]" (kTitle: "Select * From
 // [table]"), one key as " WHERE table.[field] = value", more as " WHERE

@@ -3,7 +3,6 @@
 // reads of topology/Reads.h on the session.
 #pragma once
 
-#include "records/Records.h"
 #include "storage/HeldDatabase.h"
 #include "storage/Session.h"
 #include "topology/Reads.h"
@@ -18,9 +17,7 @@ inline Reads ReadsOf(Session& session) {
 // Holds the share database of `session` open for the operation, unless an
 // enclosing operation holds it already.
 inline auto HoldDatabase(Session& session) {
-    return storage::HeldDatabase(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    return storage::HoldShareDatabase(session);
 }
 
 }  // namespace varnel::topology
