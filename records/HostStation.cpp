@@ -11,6 +11,7 @@
 #include "schema/Catalogue.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
+#include "storage/Writes.h"
 
 namespace {
 // The stored value that names no station.
@@ -40,17 +41,9 @@ Status ChangeHostStation(Session& session, std::int32_t lCpuID) {
     char tableName[kTableNameSize] = {};
     session.GetTableName(kTableHost, tableName);
     const std::string sql = records::SelectAllFromTable(tableName);
-
-    if (const Status status = session.OpenSession(0, sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    // The freshly opened recordset stands on the table's only row; with no
-    // row the engine refuses the edit and nothing is created.
-    session.m_pRecordset->Edit();
-    const Status status = session.SetDataToField(kTableHost, FIELD_CPU_ID, &lCpuID, session.m_pRecordset);
-    if (status.ok()) session.m_pRecordset->Update();
-    return closer.Close(status);
+    // The table's only row; with no row the engine refuses the edit and
+    // nothing is created.
+    return storage::WriteField(session, kTableHost, sql.c_str(), FIELD_CPU_ID, lCpuID, false);
 }
 
 }  // namespace varnel

@@ -28,8 +28,7 @@ Status WriteRecords(Session& session, std::uint16_t table, void* array, std::int
             else
                 recordset.AddNew();
             // A failed record leaves its row unfinished; closing discards it.
-            if (const Status written = session.SetData(table, array, index, &recordset); !written.ok())
-                return written;
+            if (const Status written = session.SetData(table, array, index, &recordset); !written.ok()) return written;
             recordset.Update();
         }
         return Status::Ok();
