@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include <VarnelDao/CDaoException.h>
-#include <VarnelDao/CDaoRecordset.h>
-
 #include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Query.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
 #include "storage/Writes.h"
@@ -27,14 +25,8 @@ Status GetHostStation(Session& session, std::int32_t* plCpuID) {
     session.GetTableName(kTableHost, tableName);
     const std::string sql = records::SelectAllFromTable(tableName);
 
-    if (const Status status = session.OpenSession(1, sql.c_str(), kOpenDynaset, kOptionReadOnly); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    session.m_pRecordset->Requery();
     // The result is element 0 of a Host record array: a Null column reads 0.
-    const Status status = session.GetData(kTableHost, plCpuID, 0, session.m_pRecordset);
-    return closer.Close(status);
+    return storage::ReadCurrentRecord(session, kTableHost, sql.c_str(), plCpuID);
 }
 
 Status ChangeHostStation(Session& session, std::int32_t lCpuID) {

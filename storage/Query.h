@@ -65,6 +65,11 @@ Status ReadNumbers(Session& session, const Query& query, std::span<const void* c
 // ReadRows delivers them.
 Status ReadStatementRows(Session& session, std::uint16_t table, const char* jetSql, void* array, std::int32_t* count);
 
+// The row a freshly opened read-only recordset over `jetSql` stands on, into
+// element 0 of an array of table kind `table`'s record type (zeroed first),
+// as ReadRows converts it; the engine's error when there is no row.
+Status ReadCurrentRecord(Session& session, std::uint16_t table, const char* jetSql, void* record);
+
 // The query as the Jet SQL text a recordset over it would be opened on, with
 // the values in: the head "SELECT * FROM [table]" (kTitle: "Select * From
 // [table]"), one key as " WHERE table.[field] = value", more as " WHERE

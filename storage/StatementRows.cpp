@@ -1,4 +1,4 @@
-// A caller's Jet SQL statement over a recordset (storage/Query.h).
+// Reads over a recordset of a Jet SQL statement (storage/Query.h).
 #include <cstdint>
 #include <utility>
 
@@ -65,6 +65,17 @@ Status ReadStatementRows(Session& session, std::uint16_t nTableKind, const char*
         }
         *plCount = rows;
         return read;
+    });
+    return closer.Close(status);
+}
+
+Status ReadCurrentRecord(Session& session, std::uint16_t table, const char* jetSql, void* record) {
+    if (const Status status = session.OpenSession(1, jetSql, kOpenDynaset, kOptionReadOnly); !status.ok())
+        return status;
+    SessionCloser closer(session);
+    const Status status = Attempt([&] {
+        session.m_pRecordset->Requery();
+        return session.GetData(table, record, 0, session.m_pRecordset);
     });
     return closer.Close(status);
 }

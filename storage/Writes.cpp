@@ -1,6 +1,7 @@
 // Record and field writes over a changeable recordset (storage/Writes.h).
 #include "storage/Writes.h"
 
+#include <memory>
 #include <string>
 
 #include <VarnelDao/CDaoRecordset.h>
@@ -51,6 +52,43 @@ Status WriteField(Session& session, std::uint16_t table, const char* jetSql, _Fi
         return written;
     });
     // Closing discards a row left in edit mode by a failed field write.
+    return closer.Close(status);
+}
+
+Status DeleteRows(Session& session, std::uint16_t table, const char* jetSql, bool wholeTable) {
+    if (const Status status = session.OpenSession(0, jetSql, kOpenDynaset, kOptionInconsistent); !status.ok())
+        return status;
+    SessionCloser closer(session);
+
+    const Status status = Attempt([&]() -> Status {
+        CDaoRecordset& recordset = *session.m_pRecordset;
+        while (!recordset.IsEOF()) {
+            recordset.Delete();
+            recordset.MoveNext();
+        }
+        if (!session.IsOneRecordTable(table)) return Status::Ok();
+
+        // A one-record table keeps exactly one row: after a selective clear
+        // it is refilled only when no row is left. The whole table is
+        // looked at through a second recordset opened while the first is
+        // still open, so both share one write transaction and no other
+        // process ever sees the table empty.
+        std::unique_ptr<CDaoRecordset> whole;
+        CDaoRecordset* refill = &recordset;
+        if (!wholeTable) {
+            whole = std::make_unique<CDaoRecordset>(session.m_pDataBase);
+            Query all;
+            all.table = table;
+            const std::string wholeSql = JetSql(session.GetShareDBKind(), all, {});
+            whole->Open(kOpenDynaset, wholeSql.c_str(), kOptionInconsistent | kOptionSeeChanges);
+            if (!whole->IsEOF()) return Status::Ok();
+            refill = whole.get();
+        }
+        refill->AddNew();
+        const Status filled = session.SetDefaultData(table, refill);
+        if (filled.ok()) refill->Update();
+        return filled;
+    });
     return closer.Close(status);
 }
 

@@ -28,4 +28,10 @@ Status WriteRecords(Session& session, std::uint16_t table, void* array, std::int
 Status WriteField(Session& session, std::uint16_t table, const char* jetSql, _FieldID field, std::int32_t value,
                   bool allRows);
 
+// Deletes the rows of the Jet SQL statement `jetSql` over table kind
+// `table` (`wholeTable`: every row). A one-record table keeps exactly one
+// row: when none is left it gets one of the catalogue's defaults, in the
+// same write transaction, so that no other process sees it empty.
+Status DeleteRows(Session& session, std::uint16_t table, const char* jetSql, bool wholeTable);
+
 }  // namespace varnel::storage
