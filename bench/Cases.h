@@ -24,9 +24,10 @@ constexpr const char* kZenringStations = "zenring_stations";  // GetStationOfZen
 constexpr const char* kRemodel = "remodel";                   // RemodelDataBase
 constexpr const char* kDownload = "download";                 // DownLoadDataBase
 
-// Reads: within 1.5 times the per-call baseline and 2 times the kept one.
+// Reads: within 1.5 times the per-call baseline and 1.5 times the kept one
+// (by time here; bench/run holds the instructions per call to the same).
 constexpr double kReadLimit = 1.5;
-constexpr double kKeptReadLimit = 2.0;
+constexpr double kKeptReadLimit = 1.5;
 constexpr std::array<std::string_view, 7> kReads = {kUnitsOfCpu, kUnitById,       kAllIds,         kRelayCpus,
                                                     kCloneCpus,  kCCLinkStations, kZenringStations};
 // The bulk write and GetNewID: within 1.5 times the per-call baseline.

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "ProjectFixture.h"
+#include "platform/dao/Settings.h"
 #include "topology/UnitComparison.h"
 
 namespace bench::sqlite {
@@ -84,6 +85,19 @@ Db::Db(const std::string& file, bool write) : m_file(file) {
         throw std::runtime_error("open: " + message);
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // The journal mode (of writers) and the synchronous setting the library
+    // would give a connection now, so that a durable commit costs both
+    // sides the same.
+    const dao::Settings settings = dao::Settings::FromEnvironment();
+    if (write) {
+        sqlite3_stmt* mode = nullptr;
+        if (sqlite3_prepare_v2(m_db, settings.JournalModeSqlFor(false), -1, &mode, nullptr) != SQLITE_OK)
+            Fail(m_db, "journal mode");
+        while (sqlite3_step(mode) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(mode);
+    }
+    Exec(settings.synchronousSql);
 }
 
 Db::~Db() {

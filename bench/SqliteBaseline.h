@@ -9,7 +9,8 @@
 //   (open, prepare, ..., finalize, close);
 // - kept: one connection and its prepared statements for all the calls, the
 //   least any host could spend on the same rows.
-// A failing SQLite call throws std::runtime_error.
+// Both set the journal mode (writers) and `synchronous` as the library's
+// settings give them. A failing SQLite call throws std::runtime_error.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <VarnelNetDB/ShareDBKinds.h>
 
 #include "Cases.h"
+#include "Instructions.h"
 #include "PluginHost.h"
 #include "ProjectFixture.h"
 #include "RatioReport.h"
@@ -43,8 +44,10 @@ template <bool kKept, typename Call>
 void RunBaseline(benchmark::State& state, const std::string& file, bool write, Call call) {
     if constexpr (kKept) {
         sqlite::Db db(file, write);
+        Counted counted(state);
         for (auto _ : state) call(db);
     } else {
+        Counted counted(state);
         for (auto _ : state) {
             sqlite::Db db(file, write);
             call(db);
@@ -83,10 +86,12 @@ void OursUnits(benchmark::State& state) {
     _STDBUNITINFO units[kUnitCapacity];
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    Counted counted(state);
     for (auto _ : state) {
         count = kUnitCapacity;
         status |= host.db().GetShareDBData(kTableUnit, kById ? kIDKindUnit : kIDKindCpu, id, units, &count);
     }
+    counted.Stop();
     const std::int32_t expected =
         sqlite::PerCall(project.file(), false, sqlite::UnitsWhere, kById ? "UNIT ID" : "CPU ID", id, nullptr, 0);
     Expect(state, status == 0 && count == expected && count > 0, "GetShareDBData disagrees with the baseline");
@@ -108,10 +113,12 @@ void OursAllIds(benchmark::State& state) {
     std::vector<std::int32_t> ids(static_cast<std::size_t>(project.shape().unitRows));
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    Counted counted(state);
     for (auto _ : state) {
         count = static_cast<std::int32_t>(ids.size());
         status |= host.db().GetAllID(kIDKindUnit, ids.data(), &count);
     }
+    counted.Stop();
     state.counters["rows"] = count;
     Expect(state, status == 0 && count == project.shape().unitRows, "GetAllID lists another number of units");
 }
@@ -134,10 +141,12 @@ void OursRelayCpus(benchmark::State& state) {
     std::int32_t cpus[kRelayCapacity];
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    Counted counted(state);
     for (auto _ : state) {
         count = kRelayCapacity;
         status |= host.db().GetCpuIDInStationFromRlyUnitID(project.shape().ccLinkMaster, cpus, &count);
     }
+    counted.Stop();
     const std::int32_t expected =
         sqlite::PerCall(project.file(), false, sqlite::RelayCpus, project.shape().ccLinkMaster, nullptr, 0);
     Expect(state, status == 0 && count == expected && count > 0, "relay CPUs disagree with the baseline");
@@ -158,7 +167,9 @@ void OursCloneCpus(benchmark::State& state) {
     std::vector<std::int32_t> cpus(static_cast<std::size_t>(project.shape().cpus));
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    Counted counted(state);
     for (auto _ : state) status |= host.db().GetCloneCpuID(project.shape().cloneCpu, cpus.data(), &count);
+    counted.Stop();
     state.counters["work"] = project.shape().cloneCandidates;
     const std::vector<std::int32_t> expected =
         sqlite::PerCall(project.file(), false, sqlite::CloneCpus, project.shape().cloneCpu);
@@ -189,6 +200,7 @@ void OursStations(benchmark::State& state) {
     const std::int32_t unit = project.shape().*kUnit;
     std::int32_t count = 0;
     std::uint32_t status = 0;
+    Counted counted(state);
     for (auto _ : state) {
         _STDBSTATIONINFO* stations = nullptr;
         _STDBUNITINFO* units = nullptr;
@@ -196,6 +208,7 @@ void OursStations(benchmark::State& state) {
         delete[] stations;
         delete[] units;
     }
+    counted.Stop();
     state.counters["work"] = count;
     const sqlite::StationList expected = sqlite::PerCall(project.file(), false, kBaseline, unit);
     Expect(state, status == 0 && count == static_cast<std::int32_t>(expected.units.size()) && count > 1,
@@ -381,6 +394,7 @@ int main(int argc, char** argv) {
     bench::RegisterCases();
     bench::RatioReport report;
     benchmark::RunSpecifiedBenchmarks(&report);
+    bench::ReportCountedCalls();
     benchmark::Shutdown();
     return 0;
 }

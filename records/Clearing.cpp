@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
-
-#include <VarnelDao/CDaoException.h>
-#include <VarnelDao/CDaoRecordset.h>
 
 #include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
+#include "storage/Writes.h"
 
 using varnel::records::AppendClause;
 
@@ -70,38 +67,7 @@ Status ClearShareDBData(Session& session, std::uint16_t nTableKind, const char* 
         AppendClause(sql, records::WhereEquals(tableName, idName, lID));
     }
 
-    if (const Status status = session.OpenSession(0, sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    const Status status = [&]() -> Status {
-        CDaoRecordset& recordset = *session.m_pRecordset;
-        while (!recordset.IsEOF()) {
-            recordset.Delete();
-            recordset.MoveNext();
-        }
-        if (!session.IsOneRecordTable(nTableKind)) return Status::Ok();
-
-        // A one-record table keeps exactly one row: after a selective clear
-        // it is refilled only when no row is left. The whole table is
-        // looked at through a second recordset opened while the first is
-        // still open, so both share one write transaction and no other
-        // process ever sees the table empty.
-        std::unique_ptr<CDaoRecordset> whole;
-        CDaoRecordset* refill = &recordset;
-        if (!wholeTable) {
-            whole = std::make_unique<CDaoRecordset>(session.m_pDataBase);
-            const std::string wholeSql = records::SelectAllFrom(tableName);
-            whole->Open(kOpenDynaset, wholeSql.c_str(), kOptionInconsistent | kOptionSeeChanges);
-            if (!whole->IsEOF()) return Status::Ok();
-            refill = whole.get();
-        }
-        refill->AddNew();
-        const Status filled = session.SetDefaultData(nTableKind, refill);
-        if (filled.ok()) refill->Update();
-        return filled;
-    }();
-    return closer.Close(status);
+    return storage::DeleteRows(session, nTableKind, sql.c_str(), wholeTable);
 }
 
 }  // namespace varnel

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include <VarnelDao/CDaoException.h>
-#include <VarnelDao/CDaoRecordset.h>
-
 #include "records/Records.h"
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
+#include "storage/Query.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
+#include "storage/Writes.h"
 
 namespace {
 // The stored value that names no station.
@@ -26,31 +25,17 @@ Status GetHostStation(Session& session, std::int32_t* plCpuID) {
     session.GetTableName(kTableHost, tableName);
     const std::string sql = records::SelectAllFromTable(tableName);
 
-    if (const Status status = session.OpenSession(1, sql.c_str(), kOpenDynaset, kOptionReadOnly); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    session.m_pRecordset->Requery();
     // The result is element 0 of a Host record array: a Null column reads 0.
-    const Status status = session.GetData(kTableHost, plCpuID, 0, session.m_pRecordset);
-    return closer.Close(status);
+    return storage::ReadCurrentRecord(session, kTableHost, sql.c_str(), plCpuID);
 }
 
 Status ChangeHostStation(Session& session, std::int32_t lCpuID) {
     char tableName[kTableNameSize] = {};
     session.GetTableName(kTableHost, tableName);
     const std::string sql = records::SelectAllFromTable(tableName);
-
-    if (const Status status = session.OpenSession(0, sql.c_str(), kOpenDynaset, kOptionInconsistent); !status.ok())
-        return status;
-    SessionCloser closer(session);
-
-    // The freshly opened recordset stands on the table's only row; with no
-    // row the engine refuses the edit and nothing is created.
-    session.m_pRecordset->Edit();
-    const Status status = session.SetDataToField(kTableHost, FIELD_CPU_ID, &lCpuID, session.m_pRecordset);
-    if (status.ok()) session.m_pRecordset->Update();
-    return closer.Close(status);
+    // The table's only row; with no row the engine refuses the edit and
+    // nothing is created.
+    return storage::WriteField(session, kTableHost, sql.c_str(), FIELD_CPU_ID, lCpuID, false);
 }
 
 }  // namespace varnel

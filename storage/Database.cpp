@@ -24,6 +24,8 @@
 
 namespace varnel {
 
+Session::Session(GCVarnelErrorHandler& host, HostLink link) : m_host(host), m_link(link) {}
+
 Session::~Session() {
     CloseWorkSpace();
 }
@@ -36,6 +38,7 @@ Status Session::OpenWorkSpace(const char* lpszName) {
 }
 
 void Session::CloseWorkSpace() {
+    m_spareDatabase.reset();  // made for this workspace
     std::unique_ptr<CDaoWorkspace> workspace(std::exchange(m_pWorkSpace, nullptr));
     if (workspace && workspace->IsOpen()) workspace->Close();
 }
@@ -58,11 +61,13 @@ void Session::GetDBPath(std::uint16_t nDBKind, char* szPath) {
     char name[kDBNameSize] = {};
     GetDBName(nDBKind, name);
 
-    const std::string path = folder.str() + name;
     // A path that does not fit (terminator included) is not truncated into
     // another, valid path: the buffer stays empty instead.
-    if (path.size() >= kPathSize) return;
-    std::memcpy(szPath, path.c_str(), path.size() + 1);
+    const std::string& head = folder.str();
+    const std::size_t tail = std::strlen(name);
+    if (head.size() + tail >= kPathSize) return;
+    std::memcpy(szPath, head.data(), head.size());
+    std::memcpy(szPath + head.size(), name, tail + 1);
 }
 
 Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
@@ -71,7 +76,9 @@ Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
     char path[kPathSize] = {};
     GetDBPath(GetShareDBKind(), path);
 
-    auto database = std::make_unique<CDaoDatabase>(m_pWorkSpace);
+    // The object of the last close, made for this workspace, serves again.
+    std::unique_ptr<CDaoDatabase> database =
+        m_spareDatabase ? std::move(m_spareDatabase) : std::make_unique<CDaoDatabase>(m_pWorkSpace);
     const Status status = Attempt([&] {
         if (path[0] == '\0') dao::ThrowJetError(dao::jet::kInvalidPath);
         if (nReadOnly != 0 && bSnapshot) {
@@ -80,7 +87,10 @@ Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
             database->Open(path, false, nReadOnly != 0, "");
         }
     });
-    if (!status.ok()) return status;
+    if (!status.ok()) {
+        if (!database->IsOpen()) m_spareDatabase = std::move(database);
+        return status;
+    }
     m_pDataBase = database.release();
     return Status::Ok();
 }
@@ -88,7 +98,9 @@ Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
 Status Session::CloseDataBase() {
     std::unique_ptr<CDaoDatabase> database(std::exchange(m_pDataBase, nullptr));
     if (database == nullptr) return Status::Ok();
-    return Attempt([&] { database->Close(); });
+    const Status status = Attempt([&] { database->Close(); });
+    if (!database->IsOpen()) m_spareDatabase = std::move(database);
+    return status;
 }
 
 // Fields are read and written by their catalogue position. A table of the

@@ -3,6 +3,7 @@
 // conversion of GetDataFromField and SetDataToField without their lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <VarnelNetDB/ShareDBRecords.h>
@@ -13,6 +14,15 @@
 class CDaoRecordset;
 
 namespace varnel::storage {
+
+// The width in bytes of a text member of this field.
+inline std::size_t TextWidth(const _STFIELDDATA& field) {
+    return field.lFieldSize > 0 ? static_cast<std::size_t>(field.lFieldSize) : 0;
+}
+
+// Stores a number into the memory of a Boolean (0 or 1), Integer (16 bits)
+// or Long field; a field of another type is left as it is.
+void StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData);
 
 // Reads column `position` of the current row into `pData` by the field's
 // catalogue type; a Null leaves `pData` as it was. Ok, or the engine's error.

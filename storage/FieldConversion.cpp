@@ -47,14 +47,11 @@ std::int32_t NumberOf(const COleVariant& value) {
     }
 }
 
-// The width in bytes of a text member of this field.
-std::size_t TextWidth(const _STFIELDDATA& field) {
-    return field.lFieldSize > 0 ? static_cast<std::size_t>(field.lFieldSize) : 0;
-}
+using varnel::storage::TextWidth;
 
-// Stores a number into the memory of a Boolean, Integer or Long field; a
-// field of another type is left as it is.
-void StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData) {
+}  // namespace
+
+void varnel::storage::StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData) {
     switch (field.nFieldType) {
         case kFieldTypeBoolean: {
             const std::int32_t flag = value != 0 ? 1 : 0;
@@ -74,12 +71,14 @@ void StoreNumber(const _STFIELDDATA& field, std::int32_t value, void* pData) {
     }
 }
 
+namespace {
+
 void StoreFromValue(const _STFIELDDATA& field, const COleVariant& value, void* pData) {
     switch (field.nFieldType) {
         case kFieldTypeBoolean:
         case kFieldTypeInteger:
         case kFieldTypeLong:
-            StoreNumber(field, NumberOf(value), pData);
+            storage::StoreNumber(field, NumberOf(value), pData);
             break;
         case kFieldTypeText: {
             const std::size_t width = TextWidth(field);
@@ -107,7 +106,7 @@ Status varnel::storage::ReadField(const _STFIELDDATA& field, std::int32_t positi
         // A number goes straight into the record, without a variant.
         std::int32_t number = 0;
         if (field.nFieldType != kFieldTypeText && pRecordset->GetFieldNumber(position, number)) {
-            StoreNumber(field, number, pData);
+            storage::StoreNumber(field, number, pData);
             return;
         }
         const COleVariant value = pRecordset->GetFieldValue(position);

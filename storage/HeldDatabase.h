@@ -7,6 +7,7 @@
 #include <VarnelDao/CDaoDatabase.h>
 #include <VarnelDao/CDaoException.h>
 
+#include "storage/Session.h"
 #include "storage/Status.h"
 
 namespace varnel::storage {
@@ -74,5 +75,13 @@ private:
     bool m_failed = false;
     FailedHold m_outer;  // restored when this one ends
 };
+
+// Holds the share database of `session` open read-only, as one snapshot, for
+// the operation, unless an enclosing operation holds it already.
+inline auto HoldShareDatabase(Session& session) {
+    return HeldDatabase(
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        [&session] { (void)session.CloseDataBase(); });
+}
 
 }  // namespace varnel::storage

@@ -17,14 +17,6 @@ unsigned char* ElementOf(const RecordLayout& layout, void* array, std::int32_t i
            static_cast<std::ptrdiff_t>(index) * static_cast<std::ptrdiff_t>(layout.size);
 }
 
-// A member of a record bound to its field: the field's description and
-// position in the table, in catalogue order.
-struct BoundMember {
-    _STFIELDDATA field;
-    std::int32_t position;
-    std::size_t offset;
-};
-
 // The members of one record type bound to the fields of its table in one
 // database kind's catalogue.
 struct TableBindings {
@@ -49,9 +41,10 @@ std::vector<BoundMember> Bind(std::uint16_t dbKind, const RecordLayout& layout) 
     return bound;
 }
 
-// The members of `layout` bound to the fields of its table in the catalogue
-// of `dbKind`. The catalogue is constant, so every database kind's bindings
-// are made once, at the first record walk; a kind it lacks has none.
+}  // namespace
+
+// The catalogue is constant, so every database kind's bindings are made
+// once, at the first record walk.
 const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayout& layout) {
     static const std::vector<TableBindings> all = [] {
         std::vector<TableBindings> made;
@@ -68,6 +61,8 @@ const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayou
     }
     return none;
 }
+
+namespace {
 
 // Hands each bound member of the record, in catalogue order, to `convert`;
 // stops at the first failure.

@@ -9,7 +9,11 @@
 // field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include <VarnelNetDB/ShareDBLayouts.h>
 
 #include "schema/Catalogue.h"
 #include "storage/Status.h"
@@ -17,6 +21,18 @@
 class CDaoRecordset;
 
 namespace varnel::storage {
+
+// A member of a record bound to its field: the field's description and
+// position in the table, in catalogue order.
+struct BoundMember {
+    _STFIELDDATA field;
+    std::int32_t position;
+    std::size_t offset;
+};
+
+// The members of `layout` bound to the fields of its table in the catalogue
+// of `dbKind`, in catalogue order; a kind the catalogue lacks has none.
+const std::vector<BoundMember>& Bindings(std::uint16_t dbKind, const RecordLayout& layout);
 
 // Reads the current row into element `index` of an array of the table's
 // record type (at byte index × record size): zeroes the element, then reads

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <VarnelNetDB/ShareDBRecords.h>
 
@@ -42,7 +43,7 @@ class Session {
 public:
     // `host` is the handler the host binds its manager to; it outlives the
     // session.
-    Session(GCVarnelErrorHandler& host, HostLink link) : m_host(host), m_link(link) {}
+    Session(GCVarnelErrorHandler& host, HostLink link);
     // The database and recordset never outlive an operation; only the
     // workspace can still be open here, and it is closed.
     ~Session();
@@ -144,6 +145,9 @@ public:
 private:
     GCVarnelErrorHandler& m_host;
     HostLink m_link;
+    // A closed database object kept for the next open (of this workspace),
+    // so that an open allocates none.
+    std::unique_ptr<CDaoDatabase> m_spareDatabase;
 };
 
 // Closes the session's recordset and database when the scope ends, on every

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include <VarnelDao/CDaoException.h>
-#include <VarnelDao/CDaoRecordset.h>
-
 #include "records/Statement.h"
 #include "schema/Catalogue.h"
 #include "schema/Lookups.h"
 #include "storage/Session.h"
 #include "storage/Status.h"
+#include "storage/Writes.h"
 #include "topology/Topology.h"
 
 using varnel::Session;
@@ -31,11 +29,9 @@ Status varnel::SetDataToRlyUnitIDInStation(Session& session, std::int32_t lCpuID
                               lRlyUnitID);
 }
 
-// Every value is stored unchanged; only the key -1 is special. A key that
-// no row carries leaves the recordset without a current row, so the engine
-// refuses the edit and its error is returned with nothing written. No
-// transaction surrounds the "every row" case: rows completed before an
-// error keep the new value.
+// Every value is stored unchanged; only the key -1 (every row) is special.
+// A key that no row carries gives the engine's refusal of the edit, with
+// nothing written (storage/Writes.h).
 Status varnel::SetDataToFieldByID(Session& session, std::uint16_t nTableKind, std::uint16_t nIDKind, _FieldID eFieldID,
                                   std::int32_t lID, std::int32_t lValue) {
     char tableName[varnel::kTableNameSize] = {};
@@ -49,24 +45,5 @@ Status varnel::SetDataToFieldByID(Session& session, std::uint16_t nTableKind, st
         varnel::records::AppendClause(sql, varnel::records::WhereEquals(tableName, idName, lID));
     }
 
-    if (const Status status = session.OpenSession(0, sql.c_str(), varnel::kOpenDynaset, varnel::kOptionInconsistent);
-        !status.ok())
-        return status;
-    varnel::SessionCloser closer(session);
-
-    std::int32_t value = lValue;
-    Status status;
-    if (lID == varnel::kAllRows) {
-        status = session.SetSameDataToField(nTableKind, eFieldID, &value, session.m_pRecordset);
-    } else {
-        // Only the first row the statement delivers is changed.
-        session.m_pRecordset->Edit();
-        status = session.SetDataToField(nTableKind, eFieldID, &value, session.m_pRecordset);
-        if (status.ok()) session.m_pRecordset->Update();
-    }
-
-    // Closing discards a row left in edit mode by a failed field write; the
-    // write transaction commits then, and a failed commit is this call's
-    // failure.
-    return closer.Close(status);
+    return varnel::storage::WriteField(session, nTableKind, sql.c_str(), eFieldID, lValue, lID == varnel::kAllRows);
 }

@@ -1,82 +1,100 @@
 // The reads the CC-Link, Zenring and clone queries make, each named by
-// what it returns, over the session's query engine: each of their
-// selections, sorts and statements is written here once.
-//
-// The engine is reached through two callables the topology services
-// supply, both following the count protocol (topology/Rows.h):
-// `select(table, field, value, sortOrder, sortField, array, count)` runs a
-// selection on one field with an optional sort (GetShareDBDataEx), and
-// `statement(table, sql, array, count)` runs a ready statement
-// (GetShareDBDataSQL).
+// what it returns, as query values (storage/Query.h) run on the session:
+// each of their selections, sorts and fields read is written here once.
+// Every read follows the count protocol (topology/Rows.h).
 #pragma once
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <utility>
 
 #include <VarnelNetDB/ShareDBRecords.h>
 
 #include "schema/Catalogue.h"
+#include "storage/Query.h"
+#include "storage/Session.h"
 #include "storage/Status.h"
 #include "topology/Rows.h"
 
 namespace varnel::topology {
 
-template <typename Select, typename Statement>
+// The query values of the reads below.
+namespace queries {
+using storage::Query;
+inline constexpr Query kUnitsOfCpu(_FieldID sortField) {
+    return Query{kTableUnit, {FIELD_CPU_ID, FIELD_END, FIELD_END}, kSortAscending, sortField, {FIELD_END, FIELD_END}};
+}
+inline constexpr Query kUnitsWithID{kTableUnit, {FIELD_UNIT_ID, FIELD_END, FIELD_END}};
+inline constexpr Query kUnitsOfNetwork(std::int32_t sortOrder, _FieldID sortField) {
+    return Query{
+        kTableUnit, {FIELD_NETWORK_NUMBER, FIELD_END, FIELD_END}, sortOrder, sortField, {FIELD_END, FIELD_END}};
+}
+// A station's own CC-Link unit: its CPU's CC-Link unit at the station number
+// by which it is connected.
+inline constexpr Query kOwnCCLinkUnit{kTableUnit, {FIELD_CPU_ID, FIELD_LINK_TYPE, FIELD_STATION_NUMBER}};
+inline constexpr Query kStationOf{kTableStation, {FIELD_CPU_ID, FIELD_END, FIELD_END}};
+inline constexpr Query kStationsBehind{
+    kTableStation, {FIELD_RELAY_UNIT_ID, FIELD_END, FIELD_END}, kSortAscending, FIELD_CNCT_STATION_NUMBER};
+// The CPUs reached through a relay unit: only their "CPU ID" is read.
+inline constexpr Query kStationsOnRelay{
+    kTableStation, {FIELD_RELAY_UNIT_ID, FIELD_END, FIELD_END}, kSortNone, FIELD_END, {FIELD_CPU_ID, FIELD_END}};
+inline constexpr Query kStationsOfType{kTableStation, {FIELD_CPU_TYPE_NAME, FIELD_END, FIELD_END}};
+// Only whether there is a row matters: nothing of it is read.
+inline constexpr Query kConnectionsOf{
+    kTableCnct, {FIELD_CPU_ID, FIELD_END, FIELD_END}, kSortNone, FIELD_END, {FIELD_CPU_ID, FIELD_END}};
+}  // namespace queries
+
 class Reads {
 public:
-    Reads(Select select, Statement statement) : m_select(std::move(select)), m_statement(std::move(statement)) {}
+    // `session` must outlive the reads.
+    explicit Reads(Session& session) : m_session(&session) {}
 
     // The units of a CPU in ascending `sortField` (ties in stored order).
     ReadOutcome UnitsOfCpu(std::int32_t cpu, _FieldID sortField, Rows<_STDBUNITINFO>& units) const {
-        return ReadAll(Selection(kTableUnit, FIELD_CPU_ID, cpu, kSortAscending, sortField), kUnitsOfCpuCapacity, units);
+        return ReadAll(Selection(queries::kUnitsOfCpu(sortField), cpu), kUnitsOfCpuCapacity, units);
     }
     // Every unit with a "UNIT ID", in the order the engine delivers them.
     ReadOutcome UnitsWithID(std::int32_t id, Rows<_STDBUNITINFO>& units) const {
-        return ReadAll(Selection(kTableUnit, FIELD_UNIT_ID, id, kSortNone, FIELD_UNIT_ID), kUnitsWithIDCapacity, units);
+        return ReadAll(Selection(queries::kUnitsWithID, id), kUnitsWithIDCapacity, units);
     }
     // The first unit with a "UNIT ID"; `found` tells whether there is one.
     Status UnitWithID(std::int32_t id, _STDBUNITINFO& unit, bool& found) const {
-        return ReadFirst(Selection(kTableUnit, FIELD_UNIT_ID, id, kSortNone, FIELD_UNIT_ID), unit, found);
+        return ReadFirst(Selection(queries::kUnitsWithID, id), unit, found);
     }
     // The units, of any CPU and link type, on a "Network Number": in the
     // order the engine delivers them for kSortNone, otherwise in ascending
     // `sortField`.
     ReadOutcome UnitsOfNetwork(std::int32_t network, std::int32_t sortOrder, _FieldID sortField,
                                Rows<_STDBUNITINFO>& units) const {
-        return ReadAll(Selection(kTableUnit, FIELD_NETWORK_NUMBER, network, sortOrder, sortField),
-                       kUnitsOfNetworkCapacity, units);
+        return ReadAll(Selection(queries::kUnitsOfNetwork(sortOrder, sortField), network), kUnitsOfNetworkCapacity,
+                       units);
     }
     // A station's own CC-Link unit: the first CC-Link unit of its CPU at the
     // station number by which it is connected.
     Status OwnCCLinkUnit(const _STDBSTATIONINFO& station, _STDBUNITINFO& unit, bool& found) const {
-        char sql[kOwnCCLinkUnitSQLSize] = {};
-        std::snprintf(sql, sizeof sql,
-                      "SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=%d) AND ((Unit.[Link Type])=%d) AND "
-                      "((Unit.[Station Number])=%d))",
-                      static_cast<int>(station.lCpuID), static_cast<int>(kLinkTypeCCLink),
-                      static_cast<int>(station.lCnctStationNumber));
+        const std::int32_t linkType = kLinkTypeCCLink;
+        const std::array<const void*, 3> values = {&station.lCpuID, &linkType, &station.lCnctStationNumber};
         return ReadFirst(
-            [this, &sql](void* data, std::int32_t* count) { return m_statement(kTableUnit, sql, data, count); }, unit,
-            found);
+            [this, &values](void* data, std::int32_t* count) {
+                return storage::ReadRows(*m_session, queries::kOwnCCLinkUnit, values, data, count);
+            },
+            unit, found);
     }
 
     // The Station row of a CPU; `found` tells whether there is one.
     Status StationOf(std::int32_t cpu, _STDBSTATIONINFO& station, bool& found) const {
-        return ReadFirst(Selection(kTableStation, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), station, found);
+        return ReadFirst(Selection(queries::kStationOf, cpu), station, found);
     }
     // The stations whose "Relay UNIT ID" names a unit, in ascending "Cnct
     // Station Number".
     ReadOutcome StationsBehind(std::int32_t unit, Rows<_STDBSTATIONINFO>& stations) const {
-        return ReadAll(Selection(kTableStation, FIELD_RELAY_UNIT_ID, unit, kSortAscending, FIELD_CNCT_STATION_NUMBER),
-                       kStationsBehindCapacity, stations);
+        return ReadAll(Selection(queries::kStationsBehind, unit), kStationsBehindCapacity, stations);
     }
     // The stations whose "Cpu Type Name" the engine finds equal to `name`,
     // in the order it delivers them.
-    ReadOutcome StationsOfType(char* name, Rows<_STDBSTATIONINFO>& stations) const {
+    ReadOutcome StationsOfType(const char* name, Rows<_STDBSTATIONINFO>& stations) const {
         auto query = [this, name](void* data, std::int32_t* count) {
-            return m_select(kTableStation, FIELD_CPU_TYPE_NAME, name, kSortNone, FIELD_CPU_ID, data, count);
+            const std::array<const void*, 1> values = {name};
+            return storage::ReadRows(*m_session, queries::kStationsOfType, values, data, count);
         };
         return ReadAll(query, kCandidatesCapacity, stations);
     }
@@ -84,25 +102,27 @@ public:
     // Whether a CPU has at least one "Cnct" row: what makes it reachable.
     Status HasConnection(std::int32_t cpu, bool& connected) const {
         std::int32_t count = 0;
-        const Status status = CountRows(Selection(kTableCnct, FIELD_CPU_ID, cpu, kSortNone, FIELD_CPU_ID), count);
+        const Status status = CountRows(Selection(queries::kConnectionsOf, cpu), count);
         connected = count > 0;
         return status;
     }
 
 private:
-    // Room for the statement finding a station's own CC-Link unit.
-    static constexpr std::size_t kOwnCCLinkUnitSQLSize = 160;
-
-    // The query of the rows whose number field equals `value`.
-    auto Selection(std::uint16_t table, _FieldID field, std::int32_t value, std::int32_t sortOrder,
-                   _FieldID sortField) const {
-        return [this, table, field, value, sortOrder, sortField](void* data, std::int32_t* count) mutable {
-            return m_select(table, field, &value, sortOrder, sortField, data, count);
-        };
+    // The run of a query whose one key is a number.
+    struct NumberSelection {
+        Session* session;
+        storage::Query query;
+        std::int32_t value;
+        Status operator()(void* data, std::int32_t* count) const {
+            const std::array<const void*, 1> values = {&value};
+            return storage::ReadRows(*session, query, values, data, count);
+        }
+    };
+    NumberSelection Selection(const storage::Query& query, std::int32_t value) const {
+        return NumberSelection{m_session, query, value};
     }
 
-    Select m_select;
-    Statement m_statement;
+    Session* m_session;
 };
 
 }  // namespace varnel::topology

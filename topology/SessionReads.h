@@ -1,9 +1,8 @@
 // What every network and clone query begins with: the share database held
 // open read-only for all of its queries (storage/HeldDatabase.h), and the
-// reads of topology/Reads.h over the session's query engine.
+// reads of topology/Reads.h on the session.
 #pragma once
 
-#include "records/Records.h"
 #include "storage/HeldDatabase.h"
 #include "storage/Session.h"
 #include "topology/Reads.h"
@@ -11,17 +10,14 @@
 namespace varnel::topology {
 
 // The reads over `session`; it must outlive them.
-inline auto ReadsOf(Session& session) {
-    return Reads([&session](auto... a) { return GetShareDBDataEx(session, a...); },
-                 [&session](auto... a) { return GetShareDBDataSQL(session, a...); });
+inline Reads ReadsOf(Session& session) {
+    return Reads(session);
 }
 
 // Holds the share database of `session` open for the operation, unless an
 // enclosing operation holds it already.
 inline auto HoldDatabase(Session& session) {
-    return storage::HeldDatabase(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
-        [&session] { (void)session.CloseDataBase(); });
+    return storage::HoldShareDatabase(session);
 }
 
 }  // namespace varnel::topology

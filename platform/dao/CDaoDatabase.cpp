@@ -1,9 +1,13 @@
 #include "VarnelDao/CDaoDatabase.h"
 
+#include <string>
+
 #include "Connection.h"
 #include "ConnectionPool.h"
 #include "ForeignJournal.h"
+#include "Settings.h"
 #include "VarnelDao/CDaoException.h"
+#include "VarnelDao/CDaoWorkspace.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/JetImport.h"
@@ -46,17 +50,22 @@ void CDaoDatabase::OpenSnapshot(const char* lpszName) {
 
 void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot) {
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
+    const std::string path(lpszName);  // made once for all the steps below
     // Also before a kept connection is taken: its next read would apply them.
-    dao::journal::RefuseForeign(lpszName);
-    m_connection = dao::pool::Take(lpszName, bReadOnly, bSnapshot);
+    dao::journal::RefuseForeign(path);
+    // The workspace's settings, read once at its open; without one, now.
+    const dao::Settings* workspace = m_pWorkspace != nullptr ? m_pWorkspace->settings() : nullptr;
+    const dao::Settings settings = workspace != nullptr ? *workspace : dao::Settings::FromEnvironment();
+    m_pool = settings.pool;
+    m_connection = dao::pool::Take(path, bReadOnly, bSnapshot, settings);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.
-    if (dao::jetfile::IsJetFile(lpszName)) {
-        if (!bReadOnly) dao::ThrowJetError(dao::jet::kReadOnly, lpszName);
-        m_connection = dao::jetfile::ImportJetFile(lpszName, true);
+    if (dao::jetfile::IsJetFile(path)) {
+        if (!bReadOnly) dao::ThrowJetError(dao::jet::kReadOnly, path);
+        m_connection = dao::jetfile::ImportJetFile(path, true);
         return;
     }
-    m_connection = dao::Connection::OpenExisting(lpszName, bReadOnly);
+    m_connection = dao::Connection::OpenExisting(path, bReadOnly);
 }
 
 void CDaoDatabase::OpenForInspection(const char* lpszName) {
@@ -83,7 +92,7 @@ void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);
     connection->EndUse();
-    dao::pool::Give(std::move(connection));
+    dao::pool::Give(std::move(connection), m_pool);
 }
 
 bool CDaoDatabase::IsReadOnly() const {

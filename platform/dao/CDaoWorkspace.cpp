@@ -97,15 +97,18 @@ private:
 
 }  // namespace
 
+CDaoWorkspace::CDaoWorkspace() = default;
 CDaoWorkspace::~CDaoWorkspace() = default;
 
 void CDaoWorkspace::Open(const char* lpszName) {
     if (lpszName != nullptr && *lpszName != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
+    m_settings = std::make_unique<const dao::Settings>(dao::Settings::FromEnvironment());
     m_bOpen = true;
 }
 
 void CDaoWorkspace::Close() {
     m_bOpen = false;
+    m_settings.reset();
 }
 
 void CDaoWorkspace::CompactDatabase(const char* source, const char* destination, const char* locale, int options) {

@@ -202,6 +202,7 @@ void Connection::VerifyOurs() {
         m_tables.clear();
         m_markedTables.clear();
         m_statements.Clear();
+        m_queries.Clear();
         m_schemaVersion = schemaVersion;
     }
     // Properties change only through commits, which another connection's

@@ -15,6 +15,7 @@
 //   ConnectionSettings.cpp      how the settings apply to an open connection
 //   ConnectionTransactions.cpp  the shared write transaction, read scopes, snapshots
 //   ConnectionStatements.cpp    fixed SQL and the statement cache (StatementCache.h)
+//   TableQuery.cpp              queries as values, prepared once (QueryCache.h)
 //   ConnectionTables.cpp        table descriptions, translations, columns read
 //   ConnectionRecordsets.cpp    open recordsets and the kept last run
 #pragma once
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 #include "ProcessId.h"
+#include "QueryCache.h"
 #include "ResultRows.h"
 #include "Settings.h"
 #include "Statement.h"
@@ -150,6 +152,11 @@ public:
     // A statement prepared once per connection and reused; callers reset it
     // (StatementReset) once done with it.
     Statement& Cached(std::string_view sql);
+    Statement& Cached(FixedSql which) { return m_statements.Get(handle(), which); }
+    void RunCached(FixedSql which);
+    // The queries prepared on the connection (VarnelDao/TableQuery.h), kept
+    // as long as the table descriptions.
+    QueryCache& Queries() noexcept { return m_queries; }
 
     // The table of that name (case-insensitive), read from the file once and
     // kept; nullptr when there is none or when the name is reserved (the
@@ -291,6 +298,7 @@ private:
     Settings m_settings;
     std::int64_t m_schemaVersion = -1;  // when m_tables and m_statements were valid
     StatementCache m_statements;
+    QueryCache m_queries;  // refer to m_statements' schema: cleared with them
     std::map<std::string, std::unique_ptr<sql::TableInfo>> m_tables;   // by lower-case name
     sql::TranslationCache m_translations;                              // refer to m_tables: cleared with them
     std::unordered_map<std::string, std::vector<char>> m_columnsRead;  // by translated SQL; cleared with them

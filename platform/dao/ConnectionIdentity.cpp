@@ -29,7 +29,6 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     m_indexRevision = kIndexRevision;
 }
 
-
 void Connection::LoadProperties() {
     const std::string sql = "SELECT \"Name\", \"Value\" FROM " + PropertiesTable();
     if (!m_statements.Contains(sql)) {

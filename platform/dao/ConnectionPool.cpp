@@ -166,8 +166,7 @@ bool WithPool(F&& f) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot) {
-    const Settings settings = Settings::FromEnvironment();
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot, const Settings& settings) {
     if (!settings.pool) {
         Clear();
         return nullptr;
@@ -203,7 +202,7 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool sn
     return found;
 }
 
-void Give(std::unique_ptr<Connection> connection) noexcept {
+void Give(std::unique_ptr<Connection> connection, bool pool) noexcept {
     if (!connection) return;
     if (connection->InheritedOverFork()) {
         (void)connection.release();
@@ -214,7 +213,7 @@ void Give(std::unique_ptr<Connection> connection) noexcept {
         // repeats most, and a writer that reopens at once would hold the
         // file's write lock back-to-back and starve other processes' writers.
         if (!connection->openedReadOnly()) return;
-        if (!Settings::PoolFromEnvironment() || !connection->ReadyForReuse()) return;
+        if (!pool || !connection->ReadyForReuse()) return;
         // Keyed by the name SQLite opened (absolute, links resolved), so a
         // change of the working folder since the open does not matter. The
         // first keep confirms it and the identity of the file at it.

@@ -8,8 +8,8 @@
 //
 // A kept connection is handed out again, for any name of its file, only when
 // the file at the caller's path is the one it has open and is unchanged since
-// it was kept (device, inode, size, times and mode as stat() gives them), the settings from the
-// environment are those it was set up with, and the checks of an open pass
+// it was kept (device, inode, size, times and mode as stat() gives them), the caller's
+// settings are those it was set up with, and the checks of an open pass
 // on it again. Anything else closes it and the caller opens anew. A process
 // never uses or closes a connection kept by its parent before a fork.
 #pragma once
@@ -22,6 +22,7 @@
 namespace dao {
 
 class Connection;
+struct Settings;
 
 namespace pool {
 
@@ -30,13 +31,14 @@ constexpr std::size_t kMaxIdle = 4;
 // A kept connection to the file at `path` for that access, already checked
 // as an open checks it; nullptr when there is none to reuse (open anew).
 // With `snapshot` (read-only only) it is handed over with a snapshot begun,
-// inside which the checks ran (Connection::Reuse).
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot = false);
+// inside which the checks ran (Connection::Reuse). `settings` are the
+// caller's (its workspace's); a kept connection set up otherwise is closed.
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot, const Settings& settings);
 
-// Keeps `connection` idle when the pool is on and the connection is ready
-// for reuse; closes it otherwise. One inherited over a fork is neither kept
-// nor closed.
-void Give(std::unique_ptr<Connection> connection) noexcept;
+// Keeps `connection` idle when the pool is on (`pool`, the caller's setting)
+// and the connection is ready for reuse; closes it otherwise. One inherited
+// over a fork is neither kept nor closed.
+void Give(std::unique_ptr<Connection> connection, bool pool) noexcept;
 
 // Closes the kept connections to the file at `path` (by canonical path, and
 // by identity for other names of the same file). Called before a file is

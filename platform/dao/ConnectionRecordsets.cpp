@@ -16,7 +16,6 @@ void Connection::EndUse() noexcept {
     ForgetLastRun();
 }
 
-
 const Connection::LastRun* Connection::FindLastRun(std::string_view jetSql, const RowsStamp& stamp) const noexcept {
     if (m_lastRun && m_lastRun->stamp == stamp && m_lastRun->jetSql == jetSql) return &*m_lastRun;
     return nullptr;
@@ -29,7 +28,6 @@ void Connection::KeepLastRun(LastRun run) {
 void Connection::ForgetLastRun() noexcept {
     m_lastRun.reset();
 }
-
 
 void Connection::Attach(RecordsetImpl* recordset) {
     m_recordsets.push_back(recordset);

@@ -11,12 +11,17 @@ void Connection::RunCached(const char* sql) {
     st.Run();
 }
 
+void Connection::RunCached(FixedSql which) {
+    Statement& st = Cached(which);
+    StatementReset reset(st);
+    st.Run();
+}
+
 std::int64_t Connection::CachedInteger(const char* sql) {
     Statement& st = Cached(sql);
     StatementReset reset(st);
     return st.Step() ? st.ColumnInteger(0) : 0;
 }
-
 
 void Connection::Exec(const char* sql) {
     const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr);

@@ -75,7 +75,6 @@ bool Connection::NameTaken(std::string_view utf8Name) {
     return st.Step();
 }
 
-
 const std::vector<char>* Connection::ColumnsRead(const std::string& sql) const noexcept {
     const auto it = m_columnsRead.find(sql);
     return it != m_columnsRead.end() ? &it->second : nullptr;

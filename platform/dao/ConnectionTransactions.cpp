@@ -13,7 +13,6 @@ Connection::ReadScope::ReadScope(Connection& connection) {
     if (sqlite3_get_autocommit(connection.handle()) != 0) m_read.emplace(connection);
 }
 
-
 Connection::WriteClaim::WriteClaim(Connection& connection) {
     if (!connection.m_write) {
         if (connection.readOnly()) ThrowJetError(jet::kReadOnly);
@@ -68,7 +67,6 @@ void Connection::EndSnapshot() noexcept {
     m_snapshotRead.reset();
 }
 
-
 RowsStamp Connection::ReadStamp() {
     RowsStamp stamp;
     stamp.changes = sqlite3_total_changes64(handle());
@@ -79,13 +77,12 @@ RowsStamp Connection::ReadStamp() {
         stamp.dataVersion = m_snapshotDataVersion;
         return stamp;
     }
-    Statement& st = Cached("PRAGMA data_version");
+    Statement& st = Cached(FixedSql::kDataVersion);
     StatementReset reset(st);
     if (st.Step()) stamp.dataVersion = st.ColumnInteger(0);
     m_snapshotDataVersion = held ? stamp.dataVersion : -1;
     return stamp;
 }
-
 
 void Connection::BeforeChange(const RecordsetImpl* changer) {
     // The transaction's first change: it names the database in the journal

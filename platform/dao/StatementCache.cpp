@@ -13,4 +13,12 @@ Statement& StatementCache::Get(sqlite3* db, std::string_view sql) {
     return *it->second;
 }
 
+Statement& StatementCache::Get(sqlite3* db, FixedSql which) {
+    static constexpr std::array<const char*, static_cast<std::size_t>(FixedSql::kCount)> kTexts = {
+        "BEGIN", "BEGIN IMMEDIATE", "COMMIT", "PRAGMA data_version"};
+    Statement*& fixed = m_fixed[static_cast<std::size_t>(which)];
+    if (fixed == nullptr) fixed = &Get(db, kTexts[static_cast<std::size_t>(which)]);
+    return *fixed;
+}
+
 }  // namespace dao

@@ -5,6 +5,8 @@
 // References stay valid until Clear.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,13 +19,23 @@
 
 namespace dao {
 
+// The fixed statements run around nearly every read, found without hashing
+// their text.
+enum class FixedSql : std::uint8_t { kBegin, kBeginImmediate, kCommit, kDataVersion, kCount };
+
 class StatementCache {
 public:
     // The statement of `sql` on `db`, prepared now if it is not kept yet.
     // Throws the mapped error of a failed prepare (and keeps nothing).
     Statement& Get(sqlite3* db, std::string_view sql);
+    // The same for a fixed statement ("BEGIN", "BEGIN IMMEDIATE", "COMMIT",
+    // "PRAGMA data_version").
+    Statement& Get(sqlite3* db, FixedSql which);
     bool Contains(std::string_view sql) const noexcept { return m_statements.find(sql) != m_statements.end(); }
-    void Clear() noexcept { m_statements.clear(); }
+    void Clear() noexcept {
+        m_fixed = {};
+        m_statements.clear();
+    }
 
 private:
     // Looked up by any string type without making a std::string.
@@ -32,6 +44,8 @@ private:
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
+    // Those of m_statements that are fixed statements, once looked up.
+    std::array<Statement*, static_cast<std::size_t>(FixedSql::kCount)> m_fixed{};
 };
 
 }  // namespace dao

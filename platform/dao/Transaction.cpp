@@ -17,7 +17,8 @@ struct Failure {
 
 // Runs `sql` (no rows) through the connection's statement prepared once; the
 // failure, read before anything else runs on the connection.
-Failure Run(Connection& connection, const char* sql) {
+template <typename Sql>
+Failure Run(Connection& connection, Sql sql) {
     Statement& st = connection.Cached(sql);
     const int rc = sqlite3_step(st.get());
     Failure failure;
@@ -38,7 +39,7 @@ void RollBack(Connection& connection, const char* sql) noexcept {
 }  // namespace
 
 Transaction::Transaction(Connection& connection, Kind kind) : m_connection(connection) {
-    connection.RunCached(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    connection.RunCached(kind == Kind::Immediate ? FixedSql::kBeginImmediate : FixedSql::kBegin);
 }
 
 Transaction::~Transaction() {
@@ -51,7 +52,7 @@ void Transaction::Commit() {
         m_open = false;
         return;
     }
-    const Failure failure = Run(m_connection, "COMMIT");
+    const Failure failure = Run(m_connection, FixedSql::kCommit);
     m_open = false;
     if (failure.rc == SQLITE_OK) return;
     RollBack(m_connection, "ROLLBACK");
@@ -59,7 +60,7 @@ void Transaction::Commit() {
 }
 
 ReadTransaction::ReadTransaction(Connection& connection) : m_connection(connection) {
-    connection.RunCached("BEGIN");
+    connection.RunCached(FixedSql::kBegin);
 }
 
 void ReadTransaction::End() noexcept {
@@ -67,7 +68,7 @@ void ReadTransaction::End() noexcept {
     m_open = false;
     if (!InTransaction(m_connection)) return;
     try {
-        if (Run(m_connection, "COMMIT").rc == SQLITE_OK) return;
+        if (Run(m_connection, FixedSql::kCommit).rc == SQLITE_OK) return;
     } catch (...) {
         // Not even prepared: rolled back below.
     }

@@ -39,8 +39,11 @@ protected:
         AddUnit({.lUnitID = 20, .lCpuID = 1, .lLinkType = 1, .lStationType = 9, .lNetworkNumber = -1});
         AddUnit({.lUnitID = 21, .lCpuID = 2, .lLinkType = 1, .lNetworkNumber = -1, .lStationNumber = 1});
         AddUnit({.lUnitID = 22, .lCpuID = 3, .lLinkType = 1, .lNetworkNumber = -1, .lStationNumber = 2});
-        // Without kept connections every open of the file is a fresh one.
+        // Without kept connections every open of the file is a fresh one. A
+        // handler reads the engine's settings when it initialises.
         setenv(dao::kEnvPool, "0", 1);
+        handler.Terminate();
+        ASSERT_EQ(handler.Initialize(), 0u);
     }
     void TearDown() override {
         unsetenv(dao::kEnvPool);

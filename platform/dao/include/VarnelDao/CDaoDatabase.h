@@ -66,5 +66,6 @@ private:
     void OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot);
 
     CDaoWorkspace* m_pWorkspace;
+    bool m_pool = true;  // the pool setting of the last open: whether Close keeps the connection
     std::unique_ptr<dao::Connection> m_connection;
 };

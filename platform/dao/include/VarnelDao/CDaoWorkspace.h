@@ -1,19 +1,28 @@
 // The engine's workspace, and its whole-file operations.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace dao {
+struct Settings;
+}
 
 class CDaoWorkspace {
 public:
-    CDaoWorkspace() = default;
+    CDaoWorkspace();
     ~CDaoWorkspace();
     CDaoWorkspace(const CDaoWorkspace&) = delete;
     CDaoWorkspace& operator=(const CDaoWorkspace&) = delete;
 
     // Opens the default workspace; a name is not supported (null or "" only).
+    // The engine's settings are read from the environment here, once: every
+    // database opened through the workspace uses them until it is closed.
     void Open(const char* lpszName = nullptr);
     void Close();
     bool IsOpen() const { return m_bOpen; }
+    // The settings read at Open; null while closed.
+    const dao::Settings* settings() const { return m_settings.get(); }
 
     // Writes a compacted copy of `source` at `destination`. The source must
     // exist (3024), must be a database of ours or a Jet 3.0 / 4.0 file (3343
@@ -51,4 +60,5 @@ public:
 
 private:
     bool m_bOpen = false;
+    std::unique_ptr<const dao::Settings> m_settings;
 };
