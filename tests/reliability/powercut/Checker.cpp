@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace powercut {
@@ -69,7 +70,8 @@ Snapshot TakeSnapshot(const Tools& tools, const Environment& env, const std::str
         }
         snapshot.content += export_.out;
         if (!integrity) continue;
-        const std::string verdict = IntegrityCheck(file);
+        std::string verdict = IntegrityCheck(file);
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');
         if (verdict != "ok") {
             snapshot.integrity = false;
             snapshot.error += folder + ": integrity_check: " + verdict + "\n";
@@ -80,8 +82,8 @@ Snapshot TakeSnapshot(const Tools& tools, const Environment& env, const std::str
 
 const char* NameOf(Verdict verdict) {
     static constexpr const char* kNames[kVerdicts] = {
-        "sound", "does not open", "integrity_check fails", "a returned write undone", "file missing",
-        "neither before nor after"};
+        "sound",        "does not open",           "integrity_check fails", "a returned write undone",
+        "file missing", "neither before nor after"};
     return kNames[static_cast<int>(verdict)];
 }
 
@@ -89,16 +91,20 @@ Verdict Judge(const Snapshot& found, const std::vector<std::string>& snapshots, 
     if (!found.integrity) return Verdict::Integrity;
     if (found.content == snapshots[low] || found.content == snapshots[high]) return Verdict::Sound;
     if (!found.opened) return Verdict::DoesNotOpen;
-    for (std::size_t i = 0; i < low; ++i) {
-        if (found.content == snapshots[i]) return Verdict::Lost;
-    }
+    // Folder by folder: one that holds what an earlier snapshot held lost a
+    // step that had returned.
     const std::vector<std::string> parts = Split(found.content);
     const std::vector<std::string> before = Split(snapshots[low]);
     const std::vector<std::string> after = Split(snapshots[high]);
+    bool missing = false;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i] == kNone && before[i] != kNone && after[i] != kNone) return Verdict::Missing;
+        if (parts[i] == before[i] || parts[i] == after[i]) continue;
+        for (std::size_t j = 0; j < low; ++j) {
+            if (parts[i] == Split(snapshots[j])[i]) return Verdict::Lost;
+        }
+        missing = missing || parts[i] == kNone;
     }
-    return Verdict::Partial;
+    return missing ? Verdict::Missing : Verdict::Partial;
 }
 
 }  // namespace powercut

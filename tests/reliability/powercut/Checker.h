@@ -29,9 +29,9 @@ inline constexpr int kVerdicts = 6;
 const char* NameOf(Verdict verdict);
 
 // The verdict on `found` when the run allows `snapshots[low]` or
-// `snapshots[high]`: Lost when it holds an earlier snapshot (a step that
-// returned success was undone), Missing when a database is absent that both
-// allowed ones have.
+// `snapshots[high]`: Lost when a folder holds what it held in an earlier
+// snapshot (a step that returned success was undone), Missing when a
+// database is absent that neither allowed snapshot lacks.
 Verdict Judge(const Snapshot& found, const std::vector<std::string>& snapshots, std::size_t low, std::size_t high);
 
 }  // namespace powercut

@@ -52,7 +52,8 @@ std::vector<std::size_t> DurableAt(const std::vector<Effect>& effects) {
 
 // The subsets of `pending` to lose (each a list of indices), at most
 // `budget`: all of them when there are few, else none, all and random ones.
-std::vector<std::vector<std::size_t>> Losses(const std::vector<std::size_t>& pending, int budget, std::mt19937_64& random) {
+std::vector<std::vector<std::size_t>> Losses(const std::vector<std::size_t>& pending, int budget,
+                                             std::mt19937_64& random) {
     std::vector<std::vector<std::size_t>> losses;
     if (pending.empty()) return losses;
     if (pending.size() < 16 && (std::size_t{1} << pending.size()) <= static_cast<std::size_t>(budget)) {
@@ -76,7 +77,9 @@ std::vector<std::vector<std::size_t>> Losses(const std::vector<std::size_t>& pen
     return losses;
 }
 
-bool Marks(const Effect& e) { return e.kind == Kind::StepBegin || e.kind == Kind::FileSync || e.kind == Kind::FolderSync; }
+bool Marks(const Effect& e) {
+    return e.kind == Kind::StepBegin || e.kind == Kind::FileSync || e.kind == Kind::FolderSync;
+}
 
 // Cut points of prefix and ordered: before the first effect, and after each
 // effect that changes the tree or ends a step.
@@ -97,7 +100,8 @@ void Synced(const std::vector<Effect>& effects, const Budget& budget, std::mt199
         if (!cut) continue;
         std::vector<std::size_t> pending;
         for (std::size_t i = 0; i < end; ++i) {
-            if ((effects[i].ChangesData() || effects[i].ChangesNames()) && (durable[i] == kNever || durable[i] >= end)) {
+            if ((effects[i].ChangesData() || effects[i].ChangesNames()) &&
+                (durable[i] == kNever || durable[i] >= end)) {
                 pending.push_back(i);
             }
         }

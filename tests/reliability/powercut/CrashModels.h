@@ -26,8 +26,8 @@ inline constexpr Model kModels[] = {Model::Prefix, Model::Synced, Model::Ordered
 const char* NameOf(Model model);
 
 struct Budget {
-    int subsets = 32;    // per cut point of synced and ordered, at most
-    int tornCuts = 3;    // per write of torn, at most
+    int subsets = 32;  // per cut point of synced and ordered, at most
+    int tornCuts = 3;  // per write of torn, at most
     std::uint64_t seed = 1;
 };
 

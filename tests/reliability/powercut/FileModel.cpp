@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 namespace powercut {
@@ -98,7 +99,12 @@ private:
             Emit({Effect::Kind::Truncate, node, 0, {}, {}, {}});
         }
         m_fds[r.fd] = node;
+        // A WAL's index is rebuilt from the WAL by the next first open:
+        // nothing of it needs to survive a power cut.
+        if (r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, "-shm") == 0) m_scratch.insert(node);
     }
+
+    bool Scratch(int fd) const { return m_scratch.count(NodeOfFd(fd)) > 0; }
 
     std::string NameOf(int node) const {
         if (node == kRoot) return ".";
@@ -123,13 +129,15 @@ private:
                 Open(r);
                 break;
             case Call::Write:
+                if (Scratch(r.fd)) break;
                 Emit({Effect::Kind::Write, NodeOfFd(r.fd), r.offset, r.data, {}, {}});
                 break;
             case Call::Truncate:
+                if (Scratch(r.fd)) break;
                 Emit({Effect::Kind::Truncate, NodeOfFd(r.fd), r.offset, {}, {}, {}});
                 break;
             case Call::Sync:
-                Sync(r);
+                if (!Scratch(r.fd)) Sync(r);
                 break;
             case Call::Close:
                 m_fds.erase(r.fd);
@@ -166,6 +174,7 @@ private:
 
     Tree m_tree;
     std::map<int, int> m_fds;
+    std::set<int> m_scratch;  // nodes whose content does not matter
     std::vector<Effect> m_effects;
 };
 

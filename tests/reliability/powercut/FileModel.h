@@ -33,7 +33,7 @@ void WriteTree(const Tree& tree, const std::string& folder);
 struct Effect {
     enum class Kind { Write, Truncate, Link, Unlink, Rename, FileSync, FolderSync, StepBegin, StepDone };
     Kind kind{};
-    int node = -1;            // Write, Truncate, FileSync, and the node Link names
+    int node = -1;             // Write, Truncate, FileSync, and the node Link names
     std::uint64_t offset = 0;  // Write's offset; Truncate's size; a step's number
     std::string data;          // Write
     std::string path;          // Link, Unlink, Rename (from), FolderSync
@@ -60,7 +60,8 @@ struct CrashState {
     std::uint64_t cut = 0;
 };
 
-// The effects of `trace`, recorded on the tree `start`. Throws
+// The effects of `trace`, recorded on the tree `start`; writes to a WAL's
+// index ("-shm") are left out, as SQLite rebuilds it. Throws
 // std::runtime_error for a call it cannot follow (a name renamed in from
 // outside the recorded folder, a descriptor it never saw opened).
 std::vector<Effect> EffectsOf(const std::vector<Record>& trace, const Tree& start);

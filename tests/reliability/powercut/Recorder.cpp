@@ -84,8 +84,7 @@ std::string Relative(int dirfd, const char* path) {
     }
     const std::string text = normal.string();
     if (text == *g_root) return ".";
-    if (text.size() > g_root->size() && text.compare(0, g_root->size(), *g_root) == 0 &&
-        text[g_root->size()] == '/') {
+    if (text.size() > g_root->size() && text.compare(0, g_root->size(), *g_root) == 0 && text[g_root->size()] == '/') {
         return text.substr(g_root->size() + 1);
     }
     return {};
@@ -105,14 +104,9 @@ void WriteAll(const void* data, std::size_t size) {
 void Log(Call call, int fd, int flags, const std::string& path, const std::string& path2, std::uint64_t offset,
          const void* data, std::size_t length) {
     const int saved = errno;
-    powercut::RecordHead head{call,
-                              fd,
-                              flags,
-                              static_cast<std::uint32_t>(path.size()),
-                              static_cast<std::uint32_t>(path2.size()),
-                              0,
-                              offset,
-                              length};
+    powercut::RecordHead head{
+        call, fd,     flags, static_cast<std::uint32_t>(path.size()), static_cast<std::uint32_t>(path2.size()),
+        0,    offset, length};
     std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
     bytes += path;
     bytes += path2;
@@ -121,7 +115,9 @@ void Log(Call call, int fd, int flags, const std::string& path, const std::strin
     errno = saved;
 }
 
-bool Tracked(int fd) { return fd >= 0 && fd < kMaxFd && g_tracked[fd].load(); }
+bool Tracked(int fd) {
+    return fd >= 0 && fd < kMaxFd && g_tracked[fd].load();
+}
 
 int AfterOpen(int fd, int dirfd, const char* path, int flags) {
     if (fd < 0 || g_root == nullptr) return fd;
@@ -181,22 +177,22 @@ mode_t ModeOf(int flags, va_list args) {
 
 extern "C" {
 
-#define POWERCUT_OPEN(name)                                                  \
-    int name(const char* path, int flags, ...) {                             \
-        va_list args;                                                        \
-        va_start(args, flags);                                               \
-        const mode_t mode = ModeOf(flags, args);                             \
-        va_end(args);                                                        \
-        static auto real = Real<int (*)(const char*, int, ...)>(#name);      \
-        return AfterOpen(real(path, flags, mode), AT_FDCWD, path, flags);    \
+#define POWERCUT_OPEN(name)                                               \
+    int name(const char* path, int flags, ...) {                          \
+        va_list args;                                                     \
+        va_start(args, flags);                                            \
+        const mode_t mode = ModeOf(flags, args);                          \
+        va_end(args);                                                     \
+        static auto real = Real<int (*)(const char*, int, ...)>(#name);   \
+        return AfterOpen(real(path, flags, mode), AT_FDCWD, path, flags); \
     }
-#define POWERCUT_OPENAT(name)                                                \
-    int name(int dirfd, const char* path, int flags, ...) {                  \
-        va_list args;                                                        \
-        va_start(args, flags);                                               \
-        const mode_t mode = ModeOf(flags, args);                             \
-        va_end(args);                                                        \
-        static auto real = Real<int (*)(int, const char*, int, ...)>(#name); \
+#define POWERCUT_OPENAT(name)                                                 \
+    int name(int dirfd, const char* path, int flags, ...) {                   \
+        va_list args;                                                         \
+        va_start(args, flags);                                                \
+        const mode_t mode = ModeOf(flags, args);                              \
+        va_end(args);                                                         \
+        static auto real = Real<int (*)(int, const char*, int, ...)>(#name);  \
         return AfterOpen(real(dirfd, path, flags, mode), dirfd, path, flags); \
     }
 POWERCUT_OPEN(open)
@@ -204,12 +200,24 @@ POWERCUT_OPEN(open64)
 POWERCUT_OPENAT(openat)
 POWERCUT_OPENAT(openat64)
 
-int __open_2(const char* path, int flags) { return open(path, flags); }
-int __open64_2(const char* path, int flags) { return open(path, flags); }
-int __openat_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
-int __openat64_2(int dirfd, const char* path, int flags) { return openat(dirfd, path, flags); }
-int creat(const char* path, mode_t mode) { return open(path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
-int creat64(const char* path, mode_t mode) { return open(path, O_CREAT | O_WRONLY | O_TRUNC, mode); }
+int __open_2(const char* path, int flags) {
+    return open(path, flags);
+}
+int __open64_2(const char* path, int flags) {
+    return open(path, flags);
+}
+int __openat_2(int dirfd, const char* path, int flags) {
+    return openat(dirfd, path, flags);
+}
+int __openat64_2(int dirfd, const char* path, int flags) {
+    return openat(dirfd, path, flags);
+}
+int creat(const char* path, mode_t mode) {
+    return open(path, O_CREAT | O_WRONLY | O_TRUNC, mode);
+}
+int creat64(const char* path, mode_t mode) {
+    return open(path, O_CREAT | O_WRONLY | O_TRUNC, mode);
+}
 
 ssize_t write(int fd, const void* data, size_t size) {
     if (!Tracked(fd)) return RealWrite()(fd, data, size);
@@ -219,12 +227,12 @@ ssize_t write(int fd, const void* data, size_t size) {
     return n;
 }
 
-#define POWERCUT_PWRITE(name)                                                 \
-    ssize_t name(int fd, const void* data, size_t size, off_t offset) {       \
+#define POWERCUT_PWRITE(name)                                                         \
+    ssize_t name(int fd, const void* data, size_t size, off_t offset) {               \
         static auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>(#name); \
-        const ssize_t n = real(fd, data, size, offset);                       \
-        if (Tracked(fd)) LogWrite(fd, static_cast<std::uint64_t>(offset), data, n); \
-        return n;                                                             \
+        const ssize_t n = real(fd, data, size, offset);                               \
+        if (Tracked(fd)) LogWrite(fd, static_cast<std::uint64_t>(offset), data, n);   \
+        return n;                                                                     \
     }
 POWERCUT_PWRITE(pwrite)
 POWERCUT_PWRITE(pwrite64)
@@ -239,35 +247,35 @@ ssize_t writev(int fd, const struct iovec* iov, int count) {
     return n;
 }
 
-#define POWERCUT_PWRITEV(name)                                                \
-    ssize_t name(int fd, const struct iovec* iov, int count, off_t offset) {  \
+#define POWERCUT_PWRITEV(name)                                                             \
+    ssize_t name(int fd, const struct iovec* iov, int count, off_t offset) {               \
         static auto real = Real<ssize_t (*)(int, const struct iovec*, int, off_t)>(#name); \
-        const ssize_t n = real(fd, iov, count, offset);                       \
-        if (Tracked(fd)) {                                                    \
-            const std::string data = Gather(iov, count, n);                   \
-            LogWrite(fd, static_cast<std::uint64_t>(offset), data.data(), n); \
-        }                                                                     \
-        return n;                                                             \
+        const ssize_t n = real(fd, iov, count, offset);                                    \
+        if (Tracked(fd)) {                                                                 \
+            const std::string data = Gather(iov, count, n);                                \
+            LogWrite(fd, static_cast<std::uint64_t>(offset), data.data(), n);              \
+        }                                                                                  \
+        return n;                                                                          \
     }
 POWERCUT_PWRITEV(pwritev)
 POWERCUT_PWRITEV(pwritev64)
 
-#define POWERCUT_FTRUNCATE(name)                                              \
-    int name(int fd, off_t size) {                                            \
-        static auto real = Real<int (*)(int, off_t)>(#name);                  \
-        const int rc = real(fd, size);                                        \
+#define POWERCUT_FTRUNCATE(name)                                                                 \
+    int name(int fd, off_t size) {                                                               \
+        static auto real = Real<int (*)(int, off_t)>(#name);                                     \
+        const int rc = real(fd, size);                                                           \
         if (rc == 0 && Tracked(fd)) LogFd(Call::Truncate, fd, static_cast<std::uint64_t>(size)); \
-        return rc;                                                            \
+        return rc;                                                                               \
     }
 POWERCUT_FTRUNCATE(ftruncate)
 POWERCUT_FTRUNCATE(ftruncate64)
 
-#define POWERCUT_SYNC(name)                                                   \
-    int name(int fd) {                                                        \
-        static auto real = Real<int (*)(int)>(#name);                         \
-        const int rc = real(fd);                                              \
-        if (rc == 0 && Tracked(fd)) LogFd(Call::Sync, fd, 0);                 \
-        return rc;                                                            \
+#define POWERCUT_SYNC(name)                                   \
+    int name(int fd) {                                        \
+        static auto real = Real<int (*)(int)>(#name);         \
+        const int rc = real(fd);                              \
+        if (rc == 0 && Tracked(fd)) LogFd(Call::Sync, fd, 0); \
+        return rc;                                            \
     }
 POWERCUT_SYNC(fsync)
 POWERCUT_SYNC(fdatasync)
@@ -301,7 +309,9 @@ int renameat(int olddir, const char* from, int newdir, const char* to) {
     if (rc == 0 && (!a.empty() || !b.empty())) LogPaths(Call::Rename, a, b, 0);
     return rc;
 }
-int rename(const char* from, const char* to) { return renameat(AT_FDCWD, from, AT_FDCWD, to); }
+int rename(const char* from, const char* to) {
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 int unlinkat(int dirfd, const char* path, int flags) {
     static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
@@ -338,7 +348,9 @@ int linkat(int olddir, const char* from, int newdir, const char* to, int flags) 
     if (rc == 0 && !b.empty()) LogPaths(Call::Link, a, b, 0);
     return rc;
 }
-int link(const char* from, const char* to) { return linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
+int link(const char* from, const char* to) {
+    return linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
 
 int mkdirat(int dirfd, const char* path, mode_t mode) {
     static auto real = Real<int (*)(int, const char*, mode_t)>("mkdirat");
@@ -347,6 +359,8 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
     if (rc == 0 && !a.empty()) LogPaths(Call::Mkdir, a, {}, 0);
     return rc;
 }
-int mkdir(const char* path, mode_t mode) { return mkdirat(AT_FDCWD, path, mode); }
+int mkdir(const char* path, mode_t mode) {
+    return mkdirat(AT_FDCWD, path, mode);
+}
 
 }  // extern "C"

@@ -7,7 +7,8 @@ const std::vector<Scenario>& Scenarios() {
     // upload of a smaller copy, shrink the file.
     const Command fill = {"host", "@p", "fill", "2000"};
     static const std::vector<Scenario> scenarios = {
-        {"create", {"p"}, {}, {{"netdb", "create", "@p"}}},
+        {"create", {"p"}, {{"mkdir", "@p"}}, {{"netdb", "create", "@p"}}},
+        {"create-new", {"p"}, {}, {{"netdb", "create", "@p"}}},
         {"import",
          {"p"},
          {{"netdb", "import", "@p", "fixture"}},

@@ -29,8 +29,11 @@ struct Scenario {
     std::vector<Command> steps;
 };
 
-// Every scenario: create, import, import-new, set, upload, rebuild,
-// download, host.
+// Every scenario: create (in an empty folder), create-new (the folder made
+// too), import (into a database), import-new (the folder and database made
+// too), set, upload (a larger copy, then a smaller one), rebuild (of a file
+// with free pages), download (over an older copy, then into an empty
+// folder), host.
 const std::vector<Scenario>& Scenarios();
 
 // `command` with its words resolved against `tools` and the recorded folder

@@ -144,7 +144,10 @@ std::string CheckedBytes(const Tree& tree, const std::vector<std::string>& check
     for (const std::string& folder : checked) {
         for (const char* suffix : {"", "-journal", "-wal"}) {
             const auto it = tree.names.find(folder + "/NetworkInformation.mdb" + suffix);
-            bytes += it == tree.names.end() ? std::string("\x01" "absent") : tree.nodes[it->second].data;
+            bytes += it == tree.names.end() ? std::string(
+                                                  "\x01"
+                                                  "absent")
+                                            : tree.nodes[it->second].data;
             bytes += '\x02';
         }
     }
@@ -216,17 +219,21 @@ std::string Example(const Recording& r, const CrashState& state, const Snapshot&
         if (state.keep[i] == Keep::All) continue;
         ++lost;
         if (shown++ < 3) {
-            s << (state.keep[i] == Keep::Prefix ? "; cut short: " : state.keep[i] == Keep::SizeOnly ? "; data lost: " : "; lost: ")
+            s << (state.keep[i] == Keep::Prefix     ? "; cut short: "
+                  : state.keep[i] == Keep::SizeOnly ? "; data lost: "
+                                                    : "; lost: ")
               << Describe(r.effects[i], names);
         }
     }
     if (lost > shown) s << "; and " << lost - shown << " more lost";
     if (verdict == Verdict::Lost) {
         for (std::size_t i = 0; i < low; ++i) {
-            if (found.content == r.snapshots[i]) s << "; found the state " << (i == 0 ? "before the run" : "after \"" + r.labels[i] + "\"");
+            if (found.content == r.snapshots[i])
+                s << "; found the state " << (i == 0 ? "before the run" : "after \"" + r.labels[i] + "\"");
         }
     }
-    if (!found.error.empty()) s << "; " << found.error.substr(0, found.error.find('\n'));
+    constexpr std::size_t kShownError = 240;
+    if (!found.error.empty()) s << "; " << found.error.substr(0, std::min(found.error.find('\n'), kShownError));
     return s.str();
 }
 
@@ -237,8 +244,8 @@ struct Tally {
     std::vector<std::string> examples;
 };
 
-Tally CheckStates(const Scenario& scenario, const Recording& r, const std::vector<CrashState>& states,
-                  const Options& o, const Environment& env) {
+Tally CheckStates(const Scenario& scenario, const Recording& r, const std::vector<CrashState>& states, const Options& o,
+                  const Environment& env) {
     Tally tally;
     tally.states = states.size();
     const std::map<int, std::string> names = NodeNames(r);
@@ -316,12 +323,14 @@ Options Parse(int argc, char** argv) {
     };
     for (int i = 1; i < argc; i += 2) {
         const auto it = flags.find(argv[i]);
-        if (it == flags.end() || i + 1 >= argc) throw std::invalid_argument(std::string("unknown or incomplete option ") + argv[i]);
+        if (it == flags.end() || i + 1 >= argc)
+            throw std::invalid_argument(std::string("unknown or incomplete option ") + argv[i]);
         it->second(argv[i + 1]);
     }
-    for (const std::string* required : {&o.tools.netdb, &o.tools.plugin, &o.tools.host, &o.tools.recorder,
-                                        &o.tools.fixture, &o.work}) {
-        if (required->empty()) throw std::invalid_argument("--netdb, --plugin, --host, --recorder, --fixture and --work are required");
+    for (const std::string* required :
+         {&o.tools.netdb, &o.tools.plugin, &o.tools.host, &o.tools.recorder, &o.tools.fixture, &o.work}) {
+        if (required->empty())
+            throw std::invalid_argument("--netdb, --plugin, --host, --recorder, --fixture and --work are required");
     }
     for (std::string* path : {&o.tools.netdb, &o.tools.plugin, &o.tools.host, &o.tools.recorder, &o.tools.fixture}) {
         *path = fs::absolute(*path).string();
@@ -353,6 +362,11 @@ int Run(const Options& o) {
         }
     }
     std::printf("[ figures  ] all (%s): failures %zu\n", o.setting.c_str(), failures);
+    for (int w = 0; w < o.jobs; ++w) {
+        fs::remove_all(o.work + "/state-" + std::to_string(w));
+        fs::remove(o.work + "/output-" + std::to_string(w) + ".1");
+        fs::remove(o.work + "/output-" + std::to_string(w) + ".2");
+    }
     return failures == 0 ? 0 : 1;
 }
 
