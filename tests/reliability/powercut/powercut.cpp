@@ -74,6 +74,31 @@ struct Recording {
     std::vector<std::string> labels;
 };
 
+// Throws unless the trace, applied whole, gives the tree the run left: a
+// call the recorder missed shows as a file whose bytes differ.
+void RequireFaithful(const Recording& r, const std::string& root) {
+    const Tree replayed = StateOf(r.start, r.effects, CrashState{r.effects.size(), {}, 0});
+    const Tree real = ReadTree(root);
+    const auto files = [](const Tree& tree) {
+        std::map<std::string, std::string> contents;
+        for (const auto& [name, node] : tree.names) {
+            const bool index = name.size() > 4 && name.compare(name.size() - 4, 4, "-shm") == 0;
+            if (!tree.nodes[node].folder && !index) contents[name] = tree.nodes[node].data;
+        }
+        return contents;
+    };
+    const auto a = files(replayed);
+    const auto b = files(real);
+    for (const auto& [name, data] : b) {
+        const auto it = a.find(name);
+        if (it == a.end() || it->second != data)
+            throw std::runtime_error("the trace does not give " + name + " as the run left it");
+    }
+    for (const auto& [name, data] : a) {
+        if (b.count(name) == 0) throw std::runtime_error("the trace leaves " + name + ", which the run removed");
+    }
+}
+
 Recording RecordScenario(const Scenario& scenario, const Options& o, const Environment& env) {
     const std::string root = o.work + "/run";
     const std::string trace = o.work + "/trace";
@@ -124,6 +149,7 @@ Recording RecordScenario(const Scenario& scenario, const Options& o, const Envir
     });
     if (!anyCall) throw std::runtime_error("the recorder recorded no call of " + scenario.name + " (is it preloaded?)");
     r.effects = EffectsOf(calls, r.start);
+    RequireFaithful(r, root);
     return r;
 }
 
