@@ -11,41 +11,33 @@ constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
 using Kind = Effect::Kind;
 
-std::string ParentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool SyncedBy(const Effect& e, const Effect& sync) {
-    if (e.ChangesData()) return sync.kind == Kind::FileSync && sync.node == e.node;
-    return false;
+// The index of the first effect after `from` that `syncs`, or kNever.
+template <typename Predicate>
+std::size_t FirstAfter(const std::vector<Effect>& effects, std::size_t from, Predicate syncs) {
+    for (std::size_t j = from + 1; j < effects.size(); ++j) {
+        if (syncs(effects[j])) return j;
+    }
+    return kNever;
 }
 
 // For each effect, the index of the first later sync that makes it
-// durable; kNever for one that nothing syncs (and for syncs and marks).
+// durable: its file's fsync for data, its folder's for a name (both
+// folders' for a rename between two); kNever for one that nothing syncs,
+// and for syncs and marks.
 std::vector<std::size_t> DurableAt(const std::vector<Effect>& effects) {
     std::vector<std::size_t> at(effects.size(), kNever);
+    const auto folderSync = [&](std::size_t i, const std::string& folder) {
+        return FirstAfter(effects, i, [&](const Effect& s) { return s.kind == Kind::FolderSync && s.path == folder; });
+    };
     for (std::size_t i = 0; i < effects.size(); ++i) {
         const Effect& e = effects[i];
-        if (!e.ChangesData() && !e.ChangesNames()) continue;
-        // A rename is durable once both folders are synced.
-        std::vector<std::string> folders;
-        if (e.ChangesNames()) {
-            folders.push_back(ParentOf(e.path));
-            if (e.kind == Kind::Rename && ParentOf(e.path2) != folders[0]) folders.push_back(ParentOf(e.path2));
-        }
-        std::size_t last = 0;
-        for (const std::string& folder : folders) {
-            std::size_t j = i + 1;
-            while (j < effects.size() && !(effects[j].kind == Kind::FolderSync && effects[j].path == folder)) ++j;
-            last = std::max(last, j < effects.size() ? j : kNever);
-        }
         if (e.ChangesData()) {
-            std::size_t j = i + 1;
-            while (j < effects.size() && !SyncedBy(e, effects[j])) ++j;
-            last = j < effects.size() ? j : kNever;
+            at[i] =
+                FirstAfter(effects, i, [&](const Effect& s) { return s.kind == Kind::FileSync && s.node == e.node; });
+        } else if (e.ChangesNames()) {
+            at[i] = folderSync(i, FolderOf(e.path));
+            if (e.kind == Kind::Rename) at[i] = std::max(at[i], folderSync(i, FolderOf(e.path2)));
         }
-        at[i] = last;
     }
     return at;
 }

@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ParentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 void ApplyWrite(std::string& data, std::uint64_t offset, const std::string& bytes, Keep keep, std::uint64_t cut) {
     const std::size_t at = static_cast<std::size_t>(offset);
     std::size_t length = bytes.size();
@@ -180,6 +175,11 @@ private:
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
 Tree ReadTree(const std::string& folder) {
     Tree tree;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -199,7 +199,7 @@ Tree ReadTree(const std::string& folder) {
 void WriteTree(const Tree& tree, const std::string& folder) {
     // std::map orders a folder before the names inside it.
     for (const auto& [name, node] : tree.names) {
-        const std::string parent = ParentOf(name);
+        const std::string parent = FolderOf(name);
         if (parent != ".") {
             const auto it = tree.names.find(parent);
             if (it == tree.names.end() || !tree.nodes[static_cast<std::size_t>(it->second)].folder) continue;

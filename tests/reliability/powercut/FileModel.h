@@ -23,6 +23,9 @@ struct Tree {
     std::vector<Node> nodes;
 };
 
+// The folder part of a relative path: "." for a name in the recorded folder.
+std::string FolderOf(const std::string& path);
+
 // The tree under `folder` as it is on disk (regular files and folders).
 Tree ReadTree(const std::string& folder);
 

@@ -200,6 +200,8 @@ POWERCUT_OPEN(open64)
 POWERCUT_OPENAT(openat)
 POWERCUT_OPENAT(openat64)
 
+// The checked variants _FORTIFY_SOURCE compiles open() into.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 int __open_2(const char* path, int flags) {
     return open(path, flags);
 }
@@ -212,6 +214,7 @@ int __openat_2(int dirfd, const char* path, int flags) {
 int __openat64_2(int dirfd, const char* path, int flags) {
     return openat(dirfd, path, flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 int creat(const char* path, mode_t mode) {
     return open(path, O_CREAT | O_WRONLY | O_TRUNC, mode);
 }

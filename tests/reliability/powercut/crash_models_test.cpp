@@ -67,38 +67,53 @@ TEST(CrashModels, AnUnlinkNoFolderSyncCoversMayBeLostOnlyWhereNamesAreUnordered)
     EXPECT_FALSE(KeepsAtEnd(start, effects, Model::Ordered, "db-journal"));
 }
 
-TEST(CrashModels, SyncedDataIsNeverLostAndStatesAreSeeded) {
+TEST(CrashModels, SyncedDataIsNeverLost) {
     const Tree start = OneFile("db", std::string(1024, 'o'));
     const std::vector<Effect> effects = EffectsOf(Commit(), start);
     for (Model model : kModels) {
-        const std::vector<CrashState> states = CrashStates(effects, model, Budget{});
-        for (const CrashState& state : states) {
+        for (const CrashState& state : CrashStates(effects, model, Budget{})) {
             // Past the file's fsync (effect 5), its new bytes are there.
             if (state.end <= 6) continue;
             const Tree tree = StateOf(start, effects, state);
             EXPECT_EQ(tree.nodes[static_cast<std::size_t>(tree.names.at("db"))].data, std::string(1024, 'n'))
                 << NameOf(model) << " at " << state.end;
         }
+    }
+}
+
+TEST(CrashModels, StatesAreSeeded) {
+    const std::vector<Effect> effects = EffectsOf(Commit(), OneFile("db", std::string(1024, 'o')));
+    for (Model model : kModels) {
+        const std::vector<CrashState> states = CrashStates(effects, model, Budget{});
         const std::vector<CrashState> again = CrashStates(effects, model, Budget{});
         ASSERT_EQ(again.size(), states.size());
         for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(again[i].keep, states[i].keep);
     }
 }
 
-TEST(CrashModels, TornWritesAreCutAtSectorsAndOrderedKeepsSizes) {
-    const Tree start = OneFile("db", "");
-    const std::vector<Effect> effects = EffectsOf({Open(3, "db", O_RDWR), Write(3, 0, std::string(2048, 'x'))}, start);
-    for (const CrashState& state : CrashStates(effects, Model::Torn, Budget{})) {
+std::vector<Effect> OneWrite(const Tree& start) {
+    return EffectsOf({Open(3, "db", O_RDWR), Write(3, 0, std::string(2048, 'x'))}, start);
+}
+
+TEST(CrashModels, TornWritesAreCutAtSectors) {
+    const std::vector<Effect> effects = OneWrite(OneFile("db", ""));
+    const std::vector<CrashState> states = CrashStates(effects, Model::Torn, Budget{});
+    EXPECT_EQ(states.size(), 3u);
+    for (const CrashState& state : states) {
         EXPECT_EQ(state.cut % 512, 0u);
         EXPECT_GT(state.cut, 0u);
         EXPECT_LT(state.cut, 2048u);
     }
+}
+
+TEST(CrashModels, OrderedKeepsSizesAndMayLoseData) {
+    const Tree start = OneFile("db", "");
+    const std::vector<Effect> effects = OneWrite(start);
     bool sizeOnly = false;
     for (const CrashState& state : CrashStates(effects, Model::Ordered, Budget{})) {
-        const Tree tree = StateOf(start, effects, state);
-        const std::string& data = tree.nodes[0].data;
+        const std::string data = StateOf(start, effects, state).nodes[0].data;
         EXPECT_EQ(data.size(), state.end == 0 ? 0u : 2048u);
-        sizeOnly = sizeOnly || (data.size() == 2048 && data == std::string(2048, '\0'));
+        sizeOnly = sizeOnly || data == std::string(2048, '\0');
     }
     EXPECT_TRUE(sizeOnly);
 }

@@ -232,6 +232,23 @@ std::map<int, std::string> NodeNames(const Recording& r) {
     return names;
 }
 
+// The first few effects `state` does not keep whole, described.
+std::string Losses(const Recording& r, const CrashState& state, const std::map<int, std::string>& names) {
+    constexpr int kShown = 3;
+    std::ostringstream s;
+    int lost = 0;
+    for (std::size_t i = 0; i < state.keep.size(); ++i) {
+        const Keep keep = state.keep[i];
+        if (keep == Keep::All || lost++ >= kShown) continue;
+        s << (keep == Keep::Prefix     ? "; cut short: "
+              : keep == Keep::SizeOnly ? "; data lost: "
+                                       : "; lost: ")
+          << Describe(r.effects[i], names);
+    }
+    if (lost > kShown) s << "; and " << lost - kShown << " more lost";
+    return s.str();
+}
+
 std::string Example(const Recording& r, const CrashState& state, const Snapshot& found, Verdict verdict,
                     const std::map<int, std::string>& names) {
     const auto [low, high] = Allowed(r.effects, state.end);
@@ -239,23 +256,10 @@ std::string Example(const Recording& r, const CrashState& state, const Snapshot&
     s << NameOf(verdict) << "; cut after effect " << state.end << " of " << r.effects.size();
     if (state.end > 0) s << " (" << Describe(r.effects[state.end - 1], names) << ")";
     s << (low == high ? ", after \"" + r.labels[high] + "\" returned" : ", during \"" + r.labels[high] + "\"");
-    int shown = 0;
-    int lost = 0;
-    for (std::size_t i = 0; i < state.keep.size(); ++i) {
-        if (state.keep[i] == Keep::All) continue;
-        ++lost;
-        if (shown++ < 3) {
-            s << (state.keep[i] == Keep::Prefix     ? "; cut short: "
-                  : state.keep[i] == Keep::SizeOnly ? "; data lost: "
-                                                    : "; lost: ")
-              << Describe(r.effects[i], names);
-        }
-    }
-    if (lost > shown) s << "; and " << lost - shown << " more lost";
-    if (verdict == Verdict::Lost) {
-        for (std::size_t i = 0; i < low; ++i) {
-            if (found.content == r.snapshots[i])
-                s << "; found the state " << (i == 0 ? "before the run" : "after \"" + r.labels[i] + "\"");
+    s << Losses(r, state, names);
+    for (std::size_t i = 0; verdict == Verdict::Lost && i < low; ++i) {
+        if (found.content == r.snapshots[i]) {
+            s << "; found the state " << (i == 0 ? "before the run" : "after \"" + r.labels[i] + "\"");
         }
     }
     constexpr std::size_t kShownError = 240;
