@@ -8,6 +8,8 @@
 namespace powercut {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kDatabaseName = "NetworkInformation.mdb";
 constexpr const char* kNone = "<none>";
 constexpr const char* kFails = "<fails>";
@@ -55,9 +57,9 @@ Snapshot TakeSnapshot(const Tools& tools, const Environment& env, const std::str
     Snapshot snapshot;
     for (const std::string& folder : checked) {
         if (!snapshot.content.empty()) snapshot.content += kSeparator;
-        const std::string dir = root + "/" + folder;
+        const std::string dir = (fs::path(root) / folder).string();
         const std::string file = dir + "/" + kDatabaseName;
-        if (!std::filesystem::exists(file)) {
+        if (!fs::exists(file)) {
             snapshot.content += kNone;
             continue;
         }
@@ -74,7 +76,7 @@ Snapshot TakeSnapshot(const Tools& tools, const Environment& env, const std::str
         std::replace(verdict.begin(), verdict.end(), '\n', ' ');
         if (verdict != "ok") {
             snapshot.integrity = false;
-            snapshot.error += folder + ": integrity_check: " + verdict + "\n";
+            snapshot.error.append(folder).append(": integrity_check: ").append(verdict).append("\n");
         }
     }
     return snapshot;

@@ -203,10 +203,10 @@ void WriteTree(const Tree& tree, const std::string& folder) {
         if (parent != ".") {
             const auto it = tree.names.find(parent);
             if (it == tree.names.end() || !tree.nodes[static_cast<std::size_t>(it->second)].folder) continue;
-            if (!fs::is_directory(folder + "/" + parent)) continue;
+            if (!fs::is_directory(fs::path(folder) / parent)) continue;
         }
         const Tree::Node& n = tree.nodes[static_cast<std::size_t>(node)];
-        const std::string path = folder + "/" + name;
+        const std::string path = (fs::path(folder) / name).string();
         if (n.folder) {
             fs::create_directory(path);
         } else {

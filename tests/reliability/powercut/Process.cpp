@@ -29,12 +29,13 @@ std::vector<std::string> EnvironmentWith(const Environment& env) {
         for (const auto& [name, value] : env) replaced = replaced || entry.compare(0, name.size() + 1, name + "=") == 0;
         if (!replaced) entries.push_back(entry);
     }
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : env) entries.push_back(std::string(name).append("=").append(value));
     return entries;
 }
 
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
     pointers.push_back(nullptr);
     return pointers;

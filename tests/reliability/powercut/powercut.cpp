@@ -315,6 +315,7 @@ Tally CheckStates(const Scenario& scenario, const Recording& r, const std::vecto
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(o.jobs));
     for (int w = 0; w < o.jobs; ++w) threads.emplace_back(work, w);
     for (std::thread& t : threads) t.join();
     return tally;
