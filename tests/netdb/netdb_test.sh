@@ -67,12 +67,28 @@ case_roundtrip() {
     expect_rc 0 export to stdout
     [ "$OUT" == "$(cat "$SMALL")" ] || fail "second round trip differs"
 
-    # Import appends rows; the counters and host are set from the file.
+    # A second import of the same rows is refused, naming the first row whose
+    # identifier is stored, and writes nothing; --upsert replaces them,
+    # --ignore-existing keeps them; the counters and host are set from the file.
     run newid "$WORK/b" cpu 10
     run import "$WORK/b" "$SMALL"
-    expect_rc 0 import appends
-    run show "$WORK/b" Station --json
-    [ "$(grep -c '"CPU ID"' <<<"$OUT")" -eq 8 ] || fail "a second import should double the stations"
+    expect_rc 3 import of stored rows
+    expect_err_has 'table "Station", row 1, field "CPU ID": 1 is already stored' import of stored rows
+    expect_err_has "nothing was written" import of stored rows
+    run newid "$WORK/b" cpu
+    expect_out "15" "a refused import leaves the counters"
+    run import --dry-run --upsert "$WORK/b" "$SMALL"
+    expect_rc 0 import --dry-run
+    expect_out_has "Station      4                   4              4          0" import --dry-run
+    expect_out_has "nothing was written (--dry-run)" import --dry-run
+    run newid "$WORK/b" cpu
+    expect_out "15" "a dry run writes nothing"
+    run import --upsert "$WORK/b" "$SMALL"
+    expect_out "imported 19 rows into $WORK/b/NetworkInformation.mdb, 17 in place of stored rows" import --upsert
+    run import --ignore-existing "$WORK/b" "$SMALL"
+    expect_out_has "17 left out (their identifiers are stored)" import --ignore-existing
+    run export "$WORK/b"
+    [ "$OUT" == "$(cat "$SMALL")" ] || fail "--upsert and --ignore-existing changed the project: $OUT"
     run newid "$WORK/b" cpu
     expect_out "5" "counter set from the file"
 }
@@ -156,14 +172,15 @@ T
     run cclink "$dir" total 2
     expect_out "2" "cclink total"
     run cclink "$dir" total 1
+    expect_rc 1 cclink total of a Zenring unit
     expect_out "unit 1 is not a CC-Link unit" "cclink total of a Zenring unit"
     run cclink "$dir" stations 2
     expect_out "$(cat <<'T'
 CPU ID  Cpu Type Name  Cnct Station Number  UNIT ID  Link Type  Network Number  Station Number
 ------  -------------  -------------------  -------  ---------  --------------  --------------
-     1  VX-500                           0        2          1              -1               0
-     3  VX-R10                           1        4          1              -1               1
-     4  VX-R10                           2        5          1              -1               2
+     1  VX-500                           0        2  CC-Link                -1               0
+     3  VX-R10                           1        4  CC-Link                -1               1
+     4  VX-R10                           2        5  CC-Link                -1               2
 T
 )" "cclink stations"
 
@@ -175,8 +192,8 @@ T
     expect_out "$(cat <<'T'
 CPU ID  Cpu Type Name  Cnct Station Number  UNIT ID  Link Type  Network Number  Station Number
 ------  -------------  -------------------  -------  ---------  --------------  --------------
-     1  VX-500                           0        1          0               1               1
-     2  VX-300                           0        3          0               1               2
+     1  VX-500                           0        1  Zenring                 1               1
+     2  VX-300                           0        3  Zenring                 1               2
 T
 )" "zenring stations"
 
@@ -251,7 +268,10 @@ case_badinput() {
     local cases=(
         'malformed|{"Station": [ {"CPU ID": 1,, } ]}|not valid JSON'
         'not an object|[1]|the file must hold one object with an array per table'
-        'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the field'"'"'s 19'
+        'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the 19 the field holds (its width 20'
+        'duplicate key|{"Unit": [ {"UNIT ID": 9,\n "UNIT ID": 10} ]}|line 2: key "UNIT ID" is given twice in one object'
+        'duplicate table|{"Unit": [],\n"Drive": [],\n "Unit": []}|line 3: table "Unit" is given twice'
+        'two Host rows|{"Host": [ {"CPU ID": 1}, {"CPU ID": 2} ]}|table "Host": the table holds one row, the file gives 2'
         'unknown table|{"Unit": [ {"UNIT ID": 9} ], "Stations": []}|table "Stations": no such table'
         'unknown field|{"Unit": [ {"UNIT ID": 9, "Limits": 0} ]}|table "Unit", row 1, field "Limits": no such field'
         '32-bit range|{"Unit": [ {"UNIT ID": 2147483648} ]}|field "UNIT ID": 2147483648 is out of the 32-bit range'
@@ -265,23 +285,26 @@ case_badinput() {
     local entry name body message
     for entry in "${cases[@]}"; do
         IFS='|' read -r name body message <<<"$entry"
-        printf '%s\n' "$body" >"$WORK/in.json"
+        printf '%b\n' "$body" >"$WORK/in.json"
         run import "$dir" "$WORK/in.json"
-        expect_rc 1 "import ($name)"
+        expect_rc 3 "import ($name)"
         expect_err_has "$message" "import ($name)"
         expect_err_has "nothing was written" "import ($name)"
     done
     run export "$dir" "$WORK/after.json"
     cmp -s "$WORK/before.json" "$WORK/after.json" || fail "a refused import changed the database"
 
-    # Output that cannot be written is a failure, not a success with nothing said.
-    local command
-    for command in "export $dir" "newid $dir cpu 1" "host $dir"; do
+    # Output that cannot be written is a failure, not a success with nothing
+    # said: 7 after a committed change (a script must not repeat it), else 6.
+    local command code
+    for command in "6 export $dir" "7 newid $dir cpu 1" "6 host $dir"; do
+        code=${command%% *}
+        command=${command#* }
         # shellcheck disable=SC2086
         "$NETDB" $command >/dev/full 2>"$WORK/err"
         RC=$?
         ERR=$(<"$WORK/err")
-        expect_rc 1 "$command > /dev/full"
+        expect_rc "$code" "$command > /dev/full"
         expect_err_has "cannot write standard output" "$command > /dev/full"
     done
 }
@@ -503,8 +526,7 @@ case_formats() {
         'clones DIR 3 --json|map(.["CPU ID"]) == [3, 4]'
         'cclink DIR units 1 --json|.[0]["UNIT ID"] == 2'
         'cclink DIR total 2 --json|.total == 2'
-        'cclink DIR total 1 --json|.total == null'
-        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2]'
+        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2] and .[0]["Link Type"] == "CC-Link" and .[0]["Link Type Code"] == 1'
         'zenring DIR units 2 --json|.[0]["Network Number"] == 1'
         'zenring DIR total 3 --json|.total == 2'
         'zenring DIR stations 3 --json|map(.["CPU ID"]) == [1, 2]'
@@ -598,12 +620,18 @@ case_complete() {
     run export "$WORK/copy" "$WORK/copy.json"
     cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "--replace twice: $(diff "$WORK/all.json" "$WORK/copy.json")"
 
-    # Without --replace, an empty one-row table leaves the row as it is.
+    # Without --replace, an empty one-row table leaves the row as it is; with
+    # it, the import is refused: the table would be left without its row.
     printf '{"ID Master": [], "Host": []}\n' >"$WORK/empty.json"
     run import "$WORK/copy" "$WORK/empty.json"
     expect_rc 0 import of empty one-row tables
     run newid "$WORK/copy" cpu
     expect_out "5" "the counters after an import of an empty ID Master"
+    run import --replace "$WORK/copy" "$WORK/empty.json"
+    expect_rc 3 import --replace of empty one-row tables
+    expect_err_has 'must hold exactly one row' import --replace of empty one-row tables
+    run newid "$WORK/copy" cpu
+    expect_out "5" "the counters after a refused --replace of an empty ID Master"
 
     # A write that fails half-way (a trigger refuses the Cnct rows, after the
     # tables before it were replaced) changes nothing.
@@ -622,14 +650,14 @@ case_messages() {
     mkdir -p "$WORK/garbage" "$WORK/nohost"
     printf 'not a database' >"$WORK/garbage/NetworkInformation.mdb"
     run show "$WORK/garbage" Station
-    expect_rc 1 show on a file that is not ours
+    expect_rc 5 show on a file that is not ours
     expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: GetAllID failed with status 3343: Unrecognized database format; the file is not a share database" \
         show on a file that is not ours
     run export "$WORK/garbage"
-    expect_rc 1 export of a file that is not ours
+    expect_rc 5 export of a file that is not ours
     expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: cannot export: status 3343" export of a file that is not ours
     run import "$WORK/garbage" "$WORK/missing.json"
-    expect_rc 1 import of a missing file
+    expect_rc 6 import of a missing file
     expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
 
     run create "$WORK/nohost"
@@ -640,7 +668,7 @@ case_messages() {
     expect_out "not sound: $WORK/nohost/NetworkInformation.mdb: it lacks the share table \"Host\"" check of a copy without Host
     small_project m
     run upload "$PROJECT" "$WORK/nohost"
-    expect_rc 1 upload of a copy without Host
+    expect_rc 5 upload of a copy without Host
     expect_err_has "$WORK/nohost/NetworkInformation.mdb: not uploaded: it lacks the share table \"Host\"" upload without Host
     expect_err_has "--force" upload without Host
     run host "$PROJECT"
@@ -648,7 +676,7 @@ case_messages() {
     run upload "$PROJECT" "$WORK/nohost" --force
     expect_rc 0 upload --force
     run host "$PROJECT"
-    expect_rc 1 host after a forced upload without Host
+    expect_rc 5 host after a forced upload without Host
     expect_err_has "netdb: $PROJECT/NetworkInformation.mdb: GetHostStation failed with status 3078" host after a forced upload
 }
 
@@ -718,12 +746,12 @@ case_shared() {
 
     # Permission failures name the file and the cause.
     run_as "${stranger[@]}" host "$dir" 2
-    expect_rc 1 write on a read-only file
+    expect_rc 6 write on a read-only file
     expect_err_has "ChangeHostStation failed with status 3027" write on a read-only file
     expect_err_has "; $db: permission denied" write on a read-only file
     chmod 600 "$db"
     run_as "${stranger[@]}" show "$dir" Host
-    expect_rc 1 unreadable file
+    expect_rc 6 unreadable file
     expect_err_has "GetHostStation failed with status 3051" unreadable file
     expect_err_has "; $db: permission denied" unreadable file
     chmod 644 "$db"
@@ -747,7 +775,7 @@ case_shared() {
     local before
     before=$(cat "$db" "$db-journal" | cksum)
     run_as "${stranger[@]}" show "$dir" Unit
-    expect_rc 1 reader before a hot journal
+    expect_rc 6 reader before a hot journal
     expect_err_has "failed with status 3051" reader before a hot journal
     expect_err_has "$db-journal: an interrupted write's journal waits to be rolled back by a user who may write $dir" \
         reader before a hot journal

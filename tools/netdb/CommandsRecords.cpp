@@ -152,7 +152,8 @@ private:
 // is made with its rows in a folder of its own beside the final name,
 // synced, and only then moved into place (a move that refuses to replace a
 // database made meanwhile). A cut before the move leaves no share database.
-std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector<TableRows>& tables) {
+std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector<TableRows>& tables,
+                                       ImportMode mode) {
     EnsureFolder(dir);
     const ScratchFolder scratch(dir);
     {
@@ -160,7 +161,7 @@ std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector
         session.create();
     }
     const std::string made = DatabasePath(scratch.path());
-    std::vector<TableChange> changes = WriteAllTables(made, tables, ImportMode::Refuse, false);
+    std::vector<TableChange> changes = WriteAllTables(made, tables, mode, false);
     try {
         dao::files::SyncFile(made);
         dao::files::MoveNoReplace(made, DatabasePath(dir));
@@ -293,7 +294,7 @@ int CmdImport(const std::string& dir, const std::string& file, ImportMode mode, 
     std::vector<TableChange> changes;
     try {
         if (fresh)
-            changes = dry ? ChangesIntoEmpty(tables) : ImportIntoNew(dir, tables);
+            changes = dry ? ChangesIntoEmpty(tables) : ImportIntoNew(dir, tables, mode);
         else
             changes = WriteAllTables(target, tables, mode, dry);
     } catch (const ImportError& e) {
