@@ -802,5 +802,140 @@ case_shared() {
         fail "after use: $(mode_group "$group/NetworkInformation.mdb")"
 }
 
+# A database another program holds locked (a real sqlite3 shell inside
+# BEGIN EXCLUSIVE) is busy for every command, exit 4, never "not sound".
+case_busy() {
+    command -v sqlite3 >/dev/null || exit 77
+    small_project p
+    local db="$PROJECT/NetworkInformation.mdb" holder
+    mkfifo "$WORK/control"
+    sqlite3 "$db" <"$WORK/control" >"$WORK/held" &
+    holder=$!
+    exec 9>"$WORK/control"
+    printf 'BEGIN EXCLUSIVE;\nSELECT 1;\n' >&9
+    while [ "$(cat "$WORK/held")" != 1 ]; do sleep 0.05; done
+    local args
+    for args in "show $PROJECT Station" "check $PROJECT" "set $PROJECT limit 1 0" "export $PROJECT" \
+        "import --upsert $PROJECT $SMALL" "lint $PROJECT" "cclink $PROJECT masters"; do
+        # shellcheck disable=SC2086
+        run $args --timeout 100
+        expect_rc 4 "$args (busy)"
+        expect_err_has "busy: another program is writing $db" "$args (busy)"
+        [[ $OUT != *"not sound"* ]] || fail "$args (busy) says not sound"
+    done
+    run check "$PROJECT" --json --timeout 100
+    expect_rc 4 check --json busy
+    [ "$(jq -r .error "$WORK/out")" == busy ] || fail "check --json busy printed: $OUT"
+    exec 9>&-
+    wait "$holder"
+    run check "$PROJECT"
+    expect_out "sound" "check once the lock is gone"
+}
+
+# Exit statuses a script can act on: a closed pipe after a committed change
+# is 7 (do not repeat it), before any change 6; --json failures print a JSON
+# error where the answer would have been.
+case_exitcodes() {
+    small_project p
+    local code
+    closed_pipe() {
+        python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.DEVNULL).returncode)' "$NETDB" "$@"
+    }
+    closed_pipe newid "$PROJECT" cpu 2
+    code=$?
+    [ "$code" -eq 7 ] || fail "newid into a closed pipe: exit $code, expected 7"
+    run newid "$PROJECT" cpu
+    expect_out 7 "the identifiers reserved before the output failed"
+    closed_pipe show "$PROJECT" Station
+    code=$?
+    [ "$code" -eq 6 ] || fail "show into a closed pipe: exit $code, expected 6"
+
+    local entry args want error
+    for entry in "check $WORK/none --json|1|no" "show $PROJECT Nope --json|2|usage" \
+        "show $PROJECT Station --json --columns Nope|2|usage"; do
+        IFS='|' read -r args want error <<<"$entry"
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc "$want" "$args"
+        [ "$(jq -r '"\(.error) \(.exit)"' "$WORK/out" 2>&1)" == "$error $want" ] || fail "$args printed: $OUT"
+        [ -n "$ERR" ] || fail "$args: no message on standard error"
+    done
+    run --help
+    expect_out_has "  7  the change was committed, but writing its output failed" "--help lists the exit codes"
+
+    # An import into a folder without a database that is refused leaves no
+    # database and no temporary file behind.
+    printf '{"Station": [ {"CPU ID": 1} ], "Host": []}\n' >"$WORK/nohost.json"
+    run import --replace "$WORK/fresh" "$WORK/nohost.json"
+    expect_rc 3 import refused into a new folder
+    [ -z "$(ls -A "$WORK/fresh")" ] || fail "a refused import left: $(ls -A "$WORK/fresh")"
+    run import "$WORK/fresh" "$SMALL"
+    expect_rc 0 import into a new folder
+    [ "$(ls -A "$WORK/fresh")" == NetworkInformation.mdb ] || fail "an import left: $(ls -A "$WORK/fresh")"
+}
+
+# Project-wide lists, named codes, "not found", and the output forms.
+case_lists() {
+    small_project p
+    run cclink "$PROJECT" masters
+    expect_out_has "      2       1  VX-500         master                    -1                   2      0         3" \
+        cclink masters
+    run zenring "$PROJECT" networks --csv
+    expect_out "$(printf 'Network Number,Units,CPUs,Total\n1,2,2,2')" zenring networks
+    run cclink "$PROJECT" stations --jsonl
+    [ "$(wc -l <"$WORK/out")" -eq 3 ] || fail "cclink stations --jsonl: $OUT"
+    [ "$(jq -s 'map(.["Link Type"]) == ["CC-Link", "CC-Link", "CC-Link"]' "$WORK/out")" == true ] ||
+        fail "cclink stations --jsonl: $OUT"
+    run zenring "$PROJECT" stations --csv --columns 'cpu id,Link Type'
+    expect_out "$(printf 'CPU ID,Link Type\n1,Zenring\n2,Zenring')" zenring stations
+    local args
+    for args in "cclink $PROJECT total 999" "zenring $PROJECT total 999" "cclink $PROJECT stations 999" \
+        "zenring $PROJECT units 999"; do
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc 1 "$args"
+        expect_err_has "not found" "$args"
+    done
+    run show "$PROJECT" Station --csv --no-header --delimiter ';' --columns 'Cpu Type Name,CPU ID'
+    expect_out "$(printf 'VX-500;1\nVX-300;2\nVX-R10;3\nVX-R10;4')" "show --csv --no-header --delimiter"
+    run show "$PROJECT" Drive --no-header --columns 'DRIVE ID'
+    expect_out "       1" "show --no-header"
+    run tables "$PROJECT" --jsonl --columns Table,Rows
+    expect_out_has '{"Table":"Overlap","Rows":1}' "tables --jsonl"
+}
+
+# lint: clean on a sound project, each finding named on a doubled one.
+case_lint() {
+    small_project p
+    run lint "$PROJECT"
+    expect_rc 0 lint clean
+    expect_out clean lint clean
+    jq '.Station[0]["Relay UNIT ID"] = 4 | .Station += [.Station[3] | .["Relay UNIT ID"] = 99]
+        | .Unit += [.Unit[4] | .["UNIT ID"] = 9 | .["CPU ID"] = 77] | .Host[0]["CPU ID"] = 42
+        | .["ID Master"][0]["CPU ID"] = 2' "$SMALL" >"$WORK/bad.json"
+    run import "$WORK/bad" "$WORK/bad.json"
+    expect_rc 0 import of a project with faults
+    run lint "$WORK/bad"
+    expect_rc 1 lint findings
+    expect_out "$(cat <<'T'
+Station: CPU ID 4 is given by 2 rows
+Station: CPU ID 4 is relayed through UNIT ID 99, which no unit has
+Station: relay loop: CPU ID 1 -> CPU ID 3 -> CPU ID 1
+Unit: 1 unit belongs to CPU ID 77, which has no Station row
+Host: the host station is CPU ID 42, which has no Station row
+ID Master: CPU ID counter is 2, but Station uses CPU ID 4: newid would hand out identifiers in use
+ID Master: UNIT ID counter is 6, but Unit uses UNIT ID 9: newid would hand out identifiers in use
+T
+)" lint findings
+    run lint "$WORK/bad" --json
+    expect_rc 1 lint --json
+    [ "$(jq -c '[.findings[].check] | unique' "$WORK/out")" == \
+        '["counter-behind","host-without-station","missing-relay-unit","relay-loop","repeated-cpu-id","unit-without-station"]' ] ||
+        fail "lint --json: $OUT"
+}
+
 "case_$CASE"
 exit $FAILED

@@ -106,8 +106,9 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
     if (!force) {
         const auto missing = MissingTables(source);
         if (!missing.empty())
-            throw FileError(source, "not uploaded: " + UnsoundReason(source) +
-                                        "; every later command would fail (--force uploads it all the same)",
+            throw FileError(source,
+                            "not uploaded: " + UnsoundReason(source) +
+                                "; every later command would fail (--force uploads it all the same)",
                             kExitNotDatabase);
     }
     const std::uint32_t status = session.h().UpLoadDataBase(kDBNetworkInformation, copy.data());

@@ -152,8 +152,7 @@ private:
 // is made with its rows in a folder of its own beside the final name,
 // synced, and only then moved into place (a move that refuses to replace a
 // database made meanwhile). A cut before the move leaves no share database.
-std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector<TableRows>& tables,
-                                       ImportMode mode) {
+std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector<TableRows>& tables, ImportMode mode) {
     EnsureFolder(dir);
     const ScratchFolder scratch(dir);
     {

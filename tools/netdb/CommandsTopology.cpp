@@ -1,9 +1,9 @@
 // Commands that ask the topology questions: relay, clones, cclink, zenring,
 // graph.
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
-#include <iostream>
 
 #include "Commands.h"
 #include "Engine.h"
@@ -119,11 +119,10 @@ void PrintMasters(Session& session, const std::vector<_STDBUNITINFO>& units, con
     for (const _STDBUNITINFO& u : units) {
         if (!IsCCLinkMaster(u)) continue;
         const auto station = StationOf(session, u.lCpuID);
-        table.rows.push_back({std::to_string(u.lUnitID), std::to_string(u.lCpuID),
-                              station ? TypeNameOf(*station) : "", StationTypeName(u.lStationType),
-                              std::to_string(u.lStationType), std::to_string(u.lNetworkNumber),
-                              std::to_string(u.lAllStationNumber), std::to_string(u.lLimit),
-                              std::to_string(CCLinkStations(session, u.lUnitID).size())});
+        table.rows.push_back({std::to_string(u.lUnitID), std::to_string(u.lCpuID), station ? TypeNameOf(*station) : "",
+                              StationTypeName(u.lStationType), std::to_string(u.lStationType),
+                              std::to_string(u.lNetworkNumber), std::to_string(u.lAllStationNumber),
+                              std::to_string(u.lLimit), std::to_string(CCLinkStations(session, u.lUnitID).size())});
     }
     Print(std::cout, table, output);
 }
@@ -145,7 +144,9 @@ void PrintNetworks(Session& session, const std::vector<_STDBUNITINFO>& units, co
 // The stations of every CC-Link master, or of every Zenring network.
 std::vector<StationEntry> ProjectStations(Session& session, bool ccLink, const std::vector<_STDBUNITINFO>& units) {
     std::vector<StationEntry> out;
-    const auto append = [&](const std::vector<StationEntry>& entries) { out.insert(out.end(), entries.begin(), entries.end()); };
+    const auto append = [&](const std::vector<StationEntry>& entries) {
+        out.insert(out.end(), entries.begin(), entries.end());
+    };
     if (ccLink) {
         for (const _STDBUNITINFO& u : units)
             if (IsCCLinkMaster(u)) append(CCLinkStations(session, u.lUnitID));
@@ -158,8 +159,7 @@ std::vector<StationEntry> ProjectStations(Session& session, bool ccLink, const s
 // ToolError "not found" unless the identifier has its row.
 void RequireRow(Session& session, const char* table, std::uint16_t idKind, std::int32_t id) {
     if (ReadRows(session, *FindTable(table), idKind, id).count() == 0)
-        throw ToolError(std::string("not found: no ") + table + " row has " + IdName(idKind) + " " +
-                            std::to_string(id),
+        throw ToolError(std::string("not found: no ") + table + " row has " + IdName(idKind) + " " + std::to_string(id),
                         kExitNo);
 }
 

@@ -97,8 +97,9 @@ COleVariant IntegerValue(const FieldDesc& field, const Json& value, const std::s
     const bool wide = field.type == FieldType::Long;
     const std::int64_t lo = wide ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int16_t>::min();
     const std::int64_t hi = wide ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int16_t>::max();
-    const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
-                                                    : value.get<std::int64_t>() >= lo && value.get<std::int64_t>() <= hi;
+    const bool inRange = value.is_number_unsigned()
+                             ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                             : value.get<std::int64_t>() >= lo && value.get<std::int64_t>() <= hi;
     if (!inRange)
         throw ImportError(where + value.dump() + " is out of the " + (wide ? "32" : "16") + "-bit range " +
                           std::to_string(lo) + " to " + std::to_string(hi));
@@ -169,7 +170,8 @@ std::vector<COleVariant> RowFromJson(const TableDesc& table, const Json& object,
         }
         // The single row is set, not added to: a field left out would
         // silently lose its value.
-        if (table.oneRecord) throw ImportError(table.name, row, field.name, "missing (every field of this table must be given)");
+        if (table.oneRecord)
+            throw ImportError(table.name, row, field.name, "missing (every field of this table must be given)");
         values.push_back(COleVariant::Null());
     }
     return values;
@@ -253,7 +255,8 @@ TableChange ImportTable(CDaoRecordset& rs, const TableRows& t, ImportMode mode, 
     ScanStored(rs, t, mode, dry, change, shared, stored);
     const int column = KeyColumn(*t.table);
     if (mode == ImportMode::Refuse && !shared.empty()) RefuseStored(t, column, shared);
-    if (t.table->oneRecord && t.rows.empty() && (mode == ImportMode::Replace || stored != 1)) RefuseEmptyOneRow(*t.table);
+    if (t.table->oneRecord && t.rows.empty() && (mode == ImportMode::Replace || stored != 1))
+        RefuseEmptyOneRow(*t.table);
     for (const auto& row : t.rows) {
         const auto key = column < 0 ? std::nullopt : KeyOf(row[static_cast<std::size_t>(column)]);
         const bool isShared = (key && shared.count(*key)) || (t.table->oneRecord && stored > 0);
@@ -332,8 +335,8 @@ std::vector<TableRows> TablesFromJson(const Json& document) {
     return tables;
 }
 
-std::vector<TableChange> WriteAllTables(const std::string& file, const std::vector<TableRows>& tables,
-                                        ImportMode mode, bool dry) {
+std::vector<TableChange> WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, ImportMode mode,
+                                        bool dry) {
     return WithDatabase(file, dry ? "cannot read" : "cannot import", dry, [&](CDaoDatabase& db) {
         std::vector<const TableDesc*> named;
         for (const TableRows& t : tables) named.push_back(t.table);

@@ -71,8 +71,8 @@ struct TableChange {
 // that would leave them with none or more is refused (ImportError). With
 // `dry`, the file is only read. Throws ImportError for a refused import,
 // FileError for the file's own failures.
-std::vector<TableChange> WriteAllTables(const std::string& file, const std::vector<TableRows>& tables,
-                                        ImportMode mode, bool dry);
+std::vector<TableChange> WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, ImportMode mode,
+                                        bool dry);
 
 // What the import would do to a folder without a share database.
 std::vector<TableChange> ChangesIntoEmpty(const std::vector<TableRows>& tables);

@@ -11,13 +11,13 @@ namespace netdb {
 
 enum ExitCode : int {
     kExitOk = 0,
-    kExitNo = 1,          // a negative answer: not found, no, not sound, findings
-    kExitUsage = 2,       // bad usage
-    kExitBadInput = 3,    // an input file that cannot be imported
-    kExitBusy = 4,        // another program holds the file locked
-    kExitNotDatabase = 5, // a file that cannot be opened as a share database
-    kExitIo = 6,          // an I/O or permission failure
-    kExitOutputLost = 7,  // the change was committed, but its output was lost
+    kExitNo = 1,           // a negative answer: not found, no, not sound, findings
+    kExitUsage = 2,        // bad usage
+    kExitBadInput = 3,     // an input file that cannot be imported
+    kExitBusy = 4,         // another program holds the file locked
+    kExitNotDatabase = 5,  // a file that cannot be opened as a share database
+    kExitIo = 6,           // an I/O or permission failure
+    kExitOutputLost = 7,   // the change was committed, but its output was lost
 };
 
 struct ExitCodeEntry {

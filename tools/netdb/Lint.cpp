@@ -69,16 +69,19 @@ private:
     void Repeated(const char* table, const Json& rows, const char* field, const char* check) {
         for (const auto& [id, count] : Counts(rows, field))
             if (count > 1)
-                Add(check, table, std::string(field) + " " + std::to_string(id) + " is given by " +
-                                      std::to_string(count) + " rows");
+                Add(check, table,
+                    std::string(field) + " " + std::to_string(id) + " is given by " + std::to_string(count) + " rows");
     }
 
     void MissingRelayUnits() {
-        for (const auto& [cpu, relay] : m_relayOf)
-            if (!m_unitCpu.count(relay))
+        for (const Json& s : m_stations) {
+            const auto cpu = IntOf(s, "CPU ID");
+            const auto relay = IntOf(s, "Relay UNIT ID");
+            if (cpu && relay && Names(*relay) && !m_unitCpu.count(*relay))
                 Add("missing-relay-unit", "Station",
-                    "CPU ID " + std::to_string(cpu) + " is relayed through UNIT ID " + std::to_string(relay) +
+                    "CPU ID " + std::to_string(*cpu) + " is relayed through UNIT ID " + std::to_string(*relay) +
                         ", which no unit has");
+        }
     }
 
     // A station relayed through a unit of a CPU that is, step by step,
@@ -142,9 +145,8 @@ private:
             const auto next = IntOf(counters[0], field);
             if (counts.empty() || !next || *next > counts.rbegin()->first) continue;
             Add("counter-behind", "ID Master",
-                std::string(field) + " counter is " + std::to_string(*next) + ", but " + table + " uses " +
-                    field + " " + std::to_string(counts.rbegin()->first) +
-                    ": newid would hand out identifiers in use");
+                std::string(field) + " counter is " + std::to_string(*next) + ", but " + table + " uses " + field +
+                    " " + std::to_string(counts.rbegin()->first) + ": newid would hand out identifiers in use");
         }
     }
 
@@ -168,7 +170,8 @@ int CmdLint(const std::string& dir, const Output& output) {
     const std::vector<Finding> findings = Lint(ReadAllTables(file));
     if (output.format == Format::Json) {
         Json list = Json::array();
-        for (const Finding& f : findings) list.push_back({{"check", f.check}, {"table", f.table}, {"message", f.message}});
+        for (const Finding& f : findings)
+            list.push_back({{"check", f.check}, {"table", f.table}, {"message", f.message}});
         Json answer = Json::object();
         answer["file"] = file;
         answer["findings"] = std::move(list);

@@ -119,8 +119,8 @@ struct Failure {
 // What a held lock says: the file, and how long the command waited for it.
 std::string BusyMessage(const std::string& file) {
     const char* waited = std::getenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
-    return "busy: another program is writing " + (file.empty() ? std::string("the database") : file) +
-           " (waited " + (waited ? std::string(waited) : std::string("5000")) + " ms; --timeout MS waits longer)";
+    return "busy: another program is writing " + (file.empty() ? std::string("the database") : file) + " (waited " +
+           (waited ? std::string(waited) : std::string("5000")) + " ms; --timeout MS waits longer)";
 }
 
 Failure FromStatus(const std::string& prefix, const std::string& operation, std::uint32_t status,

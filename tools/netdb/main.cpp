@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -317,10 +317,10 @@ void Cli::AddRecordCommands() {
 }
 
 void Cli::AddImport() {
-    auto* c = Add("import", "Load the rows of a JSON file made by export",
-                  "[--upsert | --ignore-existing | --replace] [--dry-run] DIR FILE",
-                  {"/tmp/copy backup.json", "--dry-run --upsert /tmp/project backup.json",
-                   "--replace /tmp/project backup.json"});
+    auto* c = Add(
+        "import", "Load the rows of a JSON file made by export",
+        "[--upsert | --ignore-existing | --replace] [--dry-run] DIR FILE",
+        {"/tmp/copy backup.json", "--dry-run --upsert /tmp/project backup.json", "--replace /tmp/project backup.json"});
     AddDir(c);
     c->add_option("FILE", m_a.file, "input file; '-' for standard input")->required();
     auto* upsert =
@@ -360,7 +360,9 @@ void Cli::AddChangeCommands() {
         auto* c = Add("newid", "Print the next identifier of a kind; with N, reserve N and print the first",
                       "DIR cpu|unit|drive [N] [--json]", {"/tmp/project unit", "/tmp/project cpu 4"});
         AddDir(c);
-        c->add_option("KIND", m_a.kind, "cpu, unit or drive")->required()->check(CLI::IsMember({"cpu", "unit", "drive"}));
+        c->add_option("KIND", m_a.kind, "cpu, unit or drive")
+            ->required()
+            ->check(CLI::IsMember({"cpu", "unit", "drive"}));
         auto* n = c->add_option("N", m_a.number, "how many identifiers to reserve (1 or more)");
         AddOutput(c, false);
         m_commands.back().run = [this, n] { return CmdNewId(m_a.dir, m_a.kind, Given(n, m_a.number), m_a.output()); };
@@ -412,18 +414,18 @@ void Cli::AddTopologyCommands() {
         m_commands.back().run = [this] { return CmdClones(m_a.dir, m_a.id, m_a.output()); };
     }
     for (const bool ccLink : {true, false}) {
-        auto* c = Add(ccLink ? "cclink" : "zenring",
-                      ccLink ? "CC-Link questions: a CPU's units, a network's total, the stations behind a unit, "
-                               "the whole project's masters and stations"
-                             : "Zenring questions: a CPU's units, a network's total, the stations of a network, "
-                               "the whole project's networks and stations",
-                      ccLink ? "DIR units CPU | total UNIT | stations [UNIT] | masters [--json | --jsonl | --csv]"
-                             : "DIR units CPU | total UNIT | stations [UNIT] | networks [--json | --jsonl | --csv]",
-                      ccLink ? std::initializer_list<const char*>{"/tmp/project units 1", "/tmp/project total 2",
-                                                                  "/tmp/project stations 2 --json",
-                                                                  "/tmp/project masters"}
-                             : std::initializer_list<const char*>{"/tmp/project units 1", "/tmp/project total 2",
-                                                                  "/tmp/project stations", "/tmp/project networks"});
+        auto* c =
+            Add(ccLink ? "cclink" : "zenring",
+                ccLink ? "CC-Link questions: a CPU's units, a network's total, the stations behind a unit, "
+                         "the whole project's masters and stations"
+                       : "Zenring questions: a CPU's units, a network's total, the stations of a network, "
+                         "the whole project's networks and stations",
+                ccLink ? "DIR units CPU | total UNIT | stations [UNIT] | masters [--json | --jsonl | --csv]"
+                       : "DIR units CPU | total UNIT | stations [UNIT] | networks [--json | --jsonl | --csv]",
+                ccLink ? std::initializer_list<const char*>{"/tmp/project units 1", "/tmp/project total 2",
+                                                            "/tmp/project stations 2 --json", "/tmp/project masters"}
+                       : std::initializer_list<const char*>{"/tmp/project units 1", "/tmp/project total 2",
+                                                            "/tmp/project stations", "/tmp/project networks"});
         AddDir(c);
         const char* whole = ccLink ? "masters" : "networks";
         c->add_option("QUESTION", m_a.query, std::string("units, total, stations or ") + whole)
@@ -476,8 +478,9 @@ void Cli::AddFileCommands() {
         m_commands.back().run = [this] { return CmdRebuild(m_a.dir); };
     }
     {
-        auto* c = Add("lint", "Look for what a sound file may still get wrong: repeated identifiers, dangling "
-                              "references, relay loops, counters behind the identifiers in use",
+        auto* c = Add("lint",
+                      "Look for what a sound file may still get wrong: repeated identifiers, dangling "
+                      "references, relay loops, counters behind the identifiers in use",
                       "DIR [--json]", {"/tmp/project", "/tmp/project --json | jq '.findings | length'"});
         AddDir(c);
         AddOutput(c, false);
@@ -492,8 +495,8 @@ void Cli::AddGraphAndDemo() {
                       {"/tmp/project -o network.svg", "/tmp/project --network 2 -o network-2.png",
                        "/tmp/project --cpu 17 | dot -Tsvg >cpu-17.svg"});
         AddDir(c);
-        auto* out = c->add_option("-o,--output", m_a.file,
-                                  "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
+        auto* out =
+            c->add_option("-o,--output", m_a.file, "write to FILE (.dot, .gv, .svg, .png) instead of standard output");
         auto* net =
             c->add_option("--network", m_a.graph.network, "only network N: its units, their CPUs and what they relay")
                 ->type_name("N");
@@ -557,7 +560,7 @@ int Cli::RunActive() {
         throw;
     } catch (...) {
         const std::string name = active->app->get_name();
-        const std::string subject = active->hasDir ? DatabasePath(m_a.dir)
+        const std::string subject = active->hasDir    ? DatabasePath(m_a.dir)
                                     : name == "check" ? DatabasePath(m_a.folder)
                                                       : std::string();
         return ReportFailure(subject, m_a.json || m_a.jsonl);
