@@ -156,12 +156,17 @@ deb)
     }
     [ "$(complete_words netdb sh)" == show ] || fail "completion of a command"
     [ "$(complete_words netdb --v)" == --version ] || fail "completion of a top-level option"
-    [ "$(complete_words netdb show d Station --c)" == "--cpu --csv --crlf" ] || fail "completion of options"
+    [ "$(complete_words netdb show d Station --c)" == "--cpu --csv --crlf --columns" ] || fail "completion of options"
     [ "$(complete_words netdb newid d '')" == "cpu unit drive" ] || fail "completion of a choice"
     [ "$(complete_words netdb show d --cpu '')" == "" ] || fail "completion of an option's number"
     [ "$(complete_words netdb set d limit 3 '')" == "" ] || fail "completion past a choice"
     mkdir -p "$work/complete/folder-a"
     (cd "$work/complete" && [ "$(complete_words netdb tables fo)" == folder-a ]) || fail "completion of DIR"
+    # Table names from the folder given, field names of the table given.
+    PATH="$usr/bin:$PATH"
+    [ "$(complete_words netdb show "$work/demo" I)" == 'ID\ Master' ] || fail "completion of a table name"
+    [ "$(complete_words netdb show "$work/demo" Unit --columns 'CPU ID,Lim')" == 'CPU\ ID\,Limit' ] ||
+        fail "completion of a field name: $(complete_words netdb show "$work/demo" Unit --columns 'CPU ID,Lim')"
     ;;
 *)
     fail "unknown case $case"

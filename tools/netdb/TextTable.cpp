@@ -54,6 +54,7 @@ std::size_t ColumnIndex(const TextTable& table, const std::string& name) {
 // without the JSON-only ones unless for JSON.
 TextTable Selected(const TextTable& table, const std::vector<std::string>& columns, bool json) {
     std::vector<std::size_t> keep;
+    keep.reserve(std::max(columns.size(), table.headers.size()));
     for (const std::string& name : columns) keep.push_back(ColumnIndex(table, name));
     if (columns.empty())
         for (std::size_t c = 0; c < table.headers.size(); ++c)
@@ -65,6 +66,7 @@ TextTable Selected(const TextTable& table, const std::vector<std::string>& colum
     }
     for (const auto& row : table.rows) {
         std::vector<std::string> cells;
+        cells.reserve(keep.size());
         for (std::size_t c : keep) cells.push_back(row[c]);
         out.rows.push_back(std::move(cells));
     }

@@ -16,6 +16,7 @@
 #include "Completion.h"
 #include "ExitCodes.h"
 #include "Graph.h"
+#include "Manual.h"
 #include "Messages.h"
 #include "Records.h"
 #include "Version.h"
@@ -67,9 +68,15 @@ order). Under --json a failure prints a JSON object {"error", "exit",
 
 Every command takes --timeout MS: how long to wait for a database that
 another program holds locked (default: $VARNEL_DAO_BUSY_TIMEOUT_MS, else 5000).
-
-Exit status (the same for every command):
 )";
+
+constexpr const char* kFiles =
+    "DIR/NetworkInformation.mdb\tThe share database of a network-information folder, an SQLite 3 file.\n"
+    "DIR/NetworkInformation.mdb-journal\tThe journal of a write in progress, or of one interrupted (rolled back "
+    "at the next open).\n"
+    "BINDIR/" NETDB_PLUGIN_RELATIVE
+    "\tThe plug-in, relative to the folder of the netdb executable; else _VarnelNetDB.so beside the "
+    "executable; else the file that VARNEL_NETDB_LIBRARY names.\n";
 
 constexpr const char* kExamples = R"(
 Examples:
@@ -225,7 +232,8 @@ Cli::Cli() {
     AddFileCommands();
     AddGraphAndDemo();
     // The common part of the help, once: in `netdb --help` only.
-    m_app.footer(std::string(kFooter) + ExitCodeHelp() + kExamples);
+    m_app.footer(std::string(kFooter) + "\nExit status (the same for every command):\n" + ExitCodeHelp() + kExamples);
+    AddManFlag(m_app, kFooter, kFiles);
 }
 
 // Each command's help ends with its examples (one per line, a blank line
