@@ -315,6 +315,15 @@ case_badinput() {
 case_jet() {
     local jet="${VARNEL_JET_FIXTURES:-}/jet/testV1997.mdb"
     local bad="${VARNEL_JET_FIXTURES:-}/jet-bad/ver7.mdb"
+    # A build without a Jet reader says so, and what to install.
+    if [ -f "$jet" ] && [ "${VARNEL_JET_READER:-0}" != 1 ]; then
+        mkdir -p "$WORK/jetonly"
+        cp "$jet" "$WORK/jetonly/NetworkInformation.mdb"
+        run show "$WORK/jetonly" Station
+        expect_rc 5 show of a Jet file without a reader
+        expect_err_has "this build reads no Jet files (it was built without libmdb" show without a reader
+        exit $FAILED
+    fi
     if [ ! -f "$jet" ] || [ ! -f "$bad" ] || [ "${VARNEL_JET_READER:-0}" != 1 ]; then
         echo "skipped: no Jet test files (VARNEL_JET_FIXTURES) or no Jet reader"
         exit 77
@@ -328,13 +337,13 @@ case_jet() {
     expect_rc 1 check of a Jet copy without a Host table
     expect_out_has "not sound" check of a Jet copy
     run upload "$dir" "$WORK/badcopy"
-    expect_rc 1 upload of a damaged Jet copy
+    expect_rc 5 upload of a damaged Jet copy
     expect_err_has "status 3343" upload of a damaged Jet copy
     run show "$dir" Unit
     expect_rc 0 the share database after a refused upload
     # It lacks the share tables: refused, unless forced.
     run upload "$dir" "$WORK/jetcopy"
-    expect_rc 1 upload of a Jet copy without the share tables
+    expect_rc 5 upload of a Jet copy without the share tables
     expect_err_has "$WORK/jetcopy/NetworkInformation.mdb: not uploaded: it lacks the share tables \"Station\"" \
         upload of a Jet copy without the share tables
     run upload "$dir" "$WORK/jetcopy" --force
