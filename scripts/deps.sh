@@ -5,7 +5,7 @@ set -euo pipefail
 
 VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
                  libbenchmark-dev nlohmann-json3-dev libcli11-dev mdbtools-dev mdbtools jq
-                 dpkg-dev file lintian nodejs util-linux)
+                 dpkg-dev file lintian strace nodejs util-linux)
 # What scripts/demo.sh needs to build and run the whole netdb (Jet files read
 # with libmdb included), and no more.
 VARNEL_DEMO_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev nlohmann-json3-dev libcli11-dev mdbtools-dev)

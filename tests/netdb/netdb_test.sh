@@ -946,5 +946,29 @@ T
         fail "lint --json: $OUT"
 }
 
+# A Jet file is read once per version for all the queries of a command (one
+# reader process), and --jet-codepage reads its text in another code page.
+case_jetonce() {
+    if [ "${VARNEL_JET_READER:-0}" != 1 ] || ! command -v strace >/dev/null; then
+        echo "skipped: no Jet reader or no strace"
+        exit 77
+    fi
+    jq '.Station[0]["Cpu Type Name"] = "VX‚500"' "$SMALL" >"$WORK/quote.json"
+    run import "$WORK/ours" "$WORK/quote.json"
+    mkdir -p "$WORK/jet"
+    run download "$WORK/ours" "$WORK/jet" --format jet3
+    expect_rc 0 download --format jet3
+    strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$WORK/trace" "$NETDB" show "$WORK/jet" Station >/dev/null ||
+        fail "show of a Jet copy under strace"
+    local readers
+    readers=$(grep -cE '(fork|clone3?)\(' "$WORK/trace")
+    [ "$readers" -eq 1 ] || fail "show of a Jet copy started $readers processes, not 1"
+    # 0x82 is a low quotation mark in code page 1252, and é in code page 850.
+    run export "$WORK/jet"
+    [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VX‚500" ] || fail "the file's own code page: $OUT"
+    run export "$WORK/jet" --jet-codepage 850
+    [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VXé500" ] || fail "--jet-codepage 850: $OUT"
+}
+
 "case_$CASE"
 exit $FAILED

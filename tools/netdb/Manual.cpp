@@ -18,14 +18,18 @@ constexpr std::pair<const char*, const char*> kEnvironment[] = {
     {"VARNEL_DAO_BUSY_TIMEOUT_MS",
      "How long to wait for a database another program holds locked, 0 to 600000 ms (default 5000); --timeout "
      "sets it for one command."},
-    {"VARNEL_DAO_JOURNAL_MODE", "DELETE (the default), TRUNCATE, PERSIST or WAL (kept DELETE on a network file "
-                                "system)."},
+    {"VARNEL_DAO_JOURNAL_MODE",
+     "DELETE (the default), TRUNCATE, PERSIST or WAL (kept DELETE on a network file "
+     "system)."},
     {"VARNEL_DAO_SYNCHRONOUS", "OFF, NORMAL, FULL (the default) or EXTRA."},
     {"VARNEL_DAO_POOL", "1 (the default) keeps idle connections for reuse; 0 closes each when done."},
     {"VARNEL_DAO_COPY_FORMAT",
      "sqlite (the default) or jet3: the format of downloaded copies (download --format sets it)."},
     {"VARNEL_DAO_JET_TIMEOUT_MS", "The Jet reader's time limit, 1 to 600000 ms (default 10000)."},
     {"VARNEL_DAO_JET_MEMORY_MB", "The Jet reader's memory limit, 16 to 65536 MiB (default 1024)."},
+    {"VARNEL_DAO_JET_CODEPAGE",
+     "The code page of the text of Jet 3.0 files (such as 1251) where a file's own is wrong; --jet-codepage sets "
+     "it for one command."},
     {"VARNEL_NETDB_LIBRARY", "The plug-in to load when none lies where netdb looks first (see FILES)."},
     {"VARNEL_SHAREDB_CLEAR_PASSWORD",
      "The password that clearing the guarded table \"ID Master\" needs; unset, it cannot be cleared."},
@@ -76,7 +80,8 @@ std::string ValueName(const CLI::Option* option) {
 std::string OptionTerm(const CLI::Option* option) {
     if (option->get_positional() && !option->nonpositional()) return "\\fI" + Roff(option->get_name()) + "\\fR";
     std::string term;
-    for (const std::string& name : option->get_snames()) term += (term.empty() ? "" : ", ") + ("\\fB\\-" + name + "\\fR");
+    for (const std::string& name : option->get_snames())
+        term += (term.empty() ? "" : ", ") + ("\\fB\\-" + name + "\\fR");
     for (const std::string& name : option->get_lnames())
         term += (term.empty() ? "" : ", ") + ("\\fB\\-\\-" + Roff(name) + "\\fR");
     if (option->get_items_expected_max() > 0) term += " \\fI" + Roff(ValueName(option)) + "\\fR";
@@ -112,7 +117,7 @@ void Command(std::ostream& out, const CLI::App& command, std::vector<std::string
     for (const int pass : {0, 1, 2})
         for (const CLI::Option* option : command.get_options(Visible)) {
             const bool argument = option->get_positional() && !option->nonpositional();
-            const bool common = option->get_name() == "--timeout";
+            const bool common = option->get_name() == "--timeout" || option->get_name() == "--jet-codepage";
             if (option->get_name() == "--help" || (pass == 0) != argument || (pass == 2) != common) continue;
             out << ".TP\n" << OptionTerm(option) << "\n" << Roff(option->get_description()) << "\n";
         }
@@ -129,7 +134,8 @@ std::string ManPage(const CLI::App& app, const std::string& description, const s
         << ".SH NAME\nnetdb \\- look into and change a share database (NetworkInformation.mdb)\n"
         << ".SH SYNOPSIS\n.B netdb\n\\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTIONS\\fR]\n.br\n"
         << ".B netdb\n\\fICOMMAND\\fR \\fB\\-\\-help\\fR\n.br\n.B netdb \\-\\-version\n"
-        << ".SH DESCRIPTION\n" << Roff(Trimmed(description)) << "\n"
+        << ".SH DESCRIPTION\n"
+        << Roff(Trimmed(description)) << "\n"
         << ".SH COMMANDS\n";
     std::vector<std::string> examples;
     for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))

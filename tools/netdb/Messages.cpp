@@ -186,8 +186,9 @@ int ReportFailure(const std::string& subject, bool json) {
     // A Jet file refused by a build that reads none: say so, and what to do.
     if (failure.code == kExitNotDatabase && !subject.empty() && !dao::jetfile::ReaderAvailable() &&
         dao::jetfile::HasJetSignature(subject))
-        failure.message += "; it is a Jet file, and this build reads no Jet files (it was built without libmdb: "
-                           "apt-get install mdbtools-dev, then build again)";
+        failure.message +=
+            "; it is a Jet file, and this build reads no Jet files (it was built without libmdb: "
+            "apt-get install mdbtools-dev, then build again)";
     // A busy status names neither file nor lock: say what it means.
     if (failure.code == kExitBusy && failure.message.rfind("busy: ", 0) != 0) failure.message = BusyMessage(subject);
     return ReportMessage(failure.message, failure.code, json);

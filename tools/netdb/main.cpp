@@ -156,6 +156,7 @@ struct Args {
     bool passwordStdin = false, replace = false, upsert = false, ignoreExisting = false, dryRun = false;
     bool force = false;
     int timeoutMs = -1;
+    int jetCodePage = 0;
     FilterOptions showFilter, clearFilter;
     GraphOptions graph;
     CLI::Option* idOpt = nullptr;
@@ -237,7 +238,7 @@ Cli::Cli() {
 }
 
 // Each command's help ends with its examples (one per line, a blank line
-// between them) and takes --timeout.
+// between them) and takes --timeout and --jet-codepage.
 CLI::App* Cli::Add(const char* name, const char* description, const char* usage,
                    std::initializer_list<const char*> examples) {
     CLI::App* sub = m_app.add_subcommand(name, description);
@@ -249,6 +250,10 @@ CLI::App* Cli::Add(const char* name, const char* description, const char* usage,
                     "wait up to MS milliseconds for a database another program holds locked")
         ->type_name("MS")
         ->check(CLI::Range(0, 600000));
+    sub->add_option("--jet-codepage", m_a.jetCodePage,
+                    "read the text of a Jet 3.0 file in code page CP (such as 1251) where the file's own is wrong")
+        ->type_name("CP")
+        ->check(CLI::Range(1, 65535));
     m_commands.push_back({sub, std::string("usage: netdb ") + name + " " + usage, {}});
     return sub;
 }
@@ -551,7 +556,9 @@ int Cli::Usage(const std::string& message) {
 int Cli::RunActive() {
     const Command* active = Active();
     if (!active) throw CLI::RequiredError("a command");
+    // The engine reads both settings at each open.
     if (m_a.timeoutMs >= 0) ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", std::to_string(m_a.timeoutMs).c_str(), 1);
+    if (m_a.jetCodePage > 0) ::setenv("VARNEL_DAO_JET_CODEPAGE", std::to_string(m_a.jetCodePage).c_str(), 1);
     try {
         try {
             return active->run();
