@@ -961,7 +961,8 @@ case_jetonce() {
     strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$WORK/trace" "$NETDB" show "$WORK/jet" Station >/dev/null ||
         fail "show of a Jet copy under strace"
     local readers
-    readers=$(grep -cE '(fork|clone3?)\(' "$WORK/trace")
+    # Processes, not threads (nor a sanitizer's tracer, which shares memory).
+    readers=$(grep -E '(fork|clone3?)\(' "$WORK/trace" | grep -vc CLONE_VM)
     [ "$readers" -eq 1 ] || fail "show of a Jet copy started $readers processes, not 1"
     # 0x82 is a low quotation mark in code page 1252, and é in code page 850.
     run export "$WORK/jet"

@@ -319,7 +319,9 @@ void Cli::AddRecordCommands() {
                       "Write every row of the eight tables as JSON (one array per table) to FILE or standard output",
                       "DIR [FILE]", {"/tmp/project backup.json", "/tmp/project | jq '.Unit | length'"});
         AddDir(c);
-        c->add_option("FILE", m_a.file, "output file; '-' or none for standard output");
+        auto* positional = c->add_option("FILE", m_a.file, "output file; '-' or none for standard output");
+        // The same spelling as graph's for where the output goes.
+        c->add_option("-o,--output", m_a.file, "the same as FILE")->type_name("FILE")->excludes(positional);
         c->footer(Wrapped("The file is read read-only through the library's engine, table by table as the schema "
                           "catalogue lists them, in one consistent view: every row of Station, Unit, Drive, File, "
                           "Cnct, Overlap, Host and ID Master, NULL as null. The host interface cannot reach them "
