@@ -958,7 +958,9 @@ case_jetonce() {
     mkdir -p "$WORK/jet"
     run download "$WORK/ours" "$WORK/jet" --format jet3
     expect_rc 0 download --format jet3
-    strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$WORK/trace" "$NETDB" show "$WORK/jet" Station >/dev/null ||
+    # (LeakSanitizer cannot work under ptrace: off for this run.)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$WORK/trace" "$NETDB" show "$WORK/jet" Station >/dev/null ||
         fail "show of a Jet copy under strace"
     local readers
     # Processes, not threads (nor a sanitizer's tracer, which shares memory).
