@@ -49,44 +49,20 @@ set(VARNEL_PYTHON_INSTALL_TEST install_python)
 # Removed by the uninstall target once empty (a suffix of the folder).
 set(VARNEL_PYTHON_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/${VARNEL_PYTHON_COMPONENT}")
 set(VARNEL_PYTHON_OWN_FOLDERS "dist-packages/varnelnetdb" "${VARNEL_PYTHON_DOC_DIR}")
-install(FILES cmake/copyright DESTINATION ${VARNEL_PYTHON_DOC_DIR} COMPONENT ${VARNEL_PYTHON_COMPONENT})
-
-# The package: the module for this interpreter's series, over the plug-in of
-# the same version.
-set(VARNEL_PYTHON_LIBRARY_PACKAGE "${VARNEL_PACKAGE_NAME}" CACHE STRING
-  "The Debian package holding the plug-in and the host library")
+# The package, made by cmake/Package.cmake through this macro (its copyright
+# and changelog as every package's): the module for this interpreter's
+# series, over the host library and plug-in of the same version.
 math(EXPR varnel_python_next "${Python3_VERSION_MINOR} + 1")
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_NAME python3-varnelnetdb)
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_ARCHITECTURE "")
-# Its extension links the host library of the library package, which
-# dpkg-shlibdeps cannot see while that is not installed: named here.
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_SHLIBDEPS OFF)
-# It holds no shared library, so no ldconfig trigger; its scripts compile and
-# remove the byte code of the Python files, as Debian's Python packages do.
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_CONTROL_EXTRA
-  "${CMAKE_CURRENT_SOURCE_DIR}/python/debian/postinst;${CMAKE_CURRENT_SOURCE_DIR}/python/debian/prerm")
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_DEPENDS
-  "python3 (>= ${VARNEL_PYTHON_SERIES}~), python3 (<< ${Python3_VERSION_MAJOR}.${varnel_python_next}), libc6, libstdc++6, libgcc-s1, ${VARNEL_PYTHON_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_DESCRIPTION [=[Python 3 module for the share database of a controller project
-import varnelnetdb reaches the share database (NetworkInformation.mdb) of a
-controller project through the plug-in, as a C++ host does: its rows as
-records, bulk changes, the identifier counters and the topology questions of
-its CC-Link and Zenring networks. Type stubs are included.]=])
-
-# Its changelog: the library package's (cmake/Package.cmake) under its own
-# name, made once that file has set the maintainer and the date.
-function(varnel_python_changelog)
-  set(VARNEL_PACKAGE_NAME ${VARNEL_PYTHON_COMPONENT})
-  set(changelog ${PROJECT_BINARY_DIR}/python/changelog)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.Debian.in ${changelog} @ONLY)
-  if(VARNEL_GZIP)
-    add_custom_command(OUTPUT ${changelog}.gz
-      COMMAND ${VARNEL_GZIP} -9nc ${changelog} > ${changelog}.gz
-      DEPENDS ${changelog})
-    add_custom_target(python_changelog ALL DEPENDS ${changelog}.gz)
-    install(FILES ${changelog}.gz DESTINATION ${VARNEL_PYTHON_DOC_DIR} COMPONENT ${VARNEL_PYTHON_COMPONENT})
-  endif()
-endfunction()
-cmake_language(DEFER CALL varnel_python_changelog)
+macro(varnel_python_package)
+  varnel_deb_package(${VARNEL_PYTHON_COMPONENT} ${VARNEL_PYTHON_COMPONENT} python
+    "Python 3 module for the share database of a controller project"
+    "import varnelnetdb reaches the share database through the plug-in, as a C++\nhost does: its rows as records, bulk changes, the identifier counters and\nthe topology questions. Type stubs are included."
+    DEPENDS host
+    CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/python/debian/postinst ${PROJECT_SOURCE_DIR}/python/debian/prerm)
+  set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_ARCHITECTURE "")
+  # Its extension links the host library of libvarnelhost1, which
+  # dpkg-shlibdeps cannot see while that is not installed: named here.
+  set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PYTHON3-VARNELNETDB_PACKAGE_DEPENDS
+    "python3 (>= ${VARNEL_PYTHON_SERIES}~), python3 (<< ${Python3_VERSION_MAJOR}.${varnel_python_next}), libc6, libstdc++6, libgcc-s1")
+endmacro()

@@ -3,8 +3,9 @@
 # project built through the library, the answers to its topology questions,
 # and a picture of the network. Usage: scripts/demo.sh [folder]
 #
-# Installs only what the demo needs (the compiler, CMake, SQLite, the JSON
-# and command-line libraries, and Graphviz for the picture), builds in
+# Installs only what the whole tool needs (the compiler, CMake, SQLite, the
+# JSON and command-line libraries, libmdb for Jet files, and Graphviz for the
+# picture), builds in
 # build-demo without tests or benchmarks, and shows the build's output only
 # when the build fails.
 set -euo pipefail

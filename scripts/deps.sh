@@ -5,10 +5,11 @@ set -euo pipefail
 
 VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
                  libbenchmark-dev nlohmann-json3-dev libcli11-dev mdbtools-dev mdbtools jq
-                 help2man dpkg-dev file nodejs util-linux chromium graphviz valgrind
+                 dpkg-dev file lintian strace nodejs util-linux chromium graphviz valgrind
                  python3-dev pybind11-dev python3-pytest python3-pandas)
-# What scripts/demo.sh needs to build and run netdb, and no more.
-VARNEL_DEMO_PACKAGES=(cmake g++ make libsqlite3-dev nlohmann-json3-dev libcli11-dev)
+# What scripts/demo.sh needs to build and run the whole netdb (Jet files read
+# with libmdb included), and no more.
+VARNEL_DEMO_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev nlohmann-json3-dev libcli11-dev mdbtools-dev)
 
 varnel_missing_packages() {
     local missing=()

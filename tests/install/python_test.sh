@@ -28,12 +28,12 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/python-deb" >"$work/p
     fail "cpack: $(cat "$work/python-cpack.log")"
 deb=$(find "$work/python-deb" -maxdepth 1 -name "python3-varnelnetdb_${version}_*.deb" -print -quit)
 [ -n "$deb" ] || fail "no python3-varnelnetdb package"
-library=$(find "$work/python-deb" -maxdepth 1 -name "varnelnetdb_${version}_*.deb" -print -quit)
+library=$(find "$work/python-deb" -maxdepth 1 -name "libvarnelhost1_${version}_*.deb" -print -quit)
 depends=$(dpkg-deb -f "$deb" Depends)
 series=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 grep -qF "python3 (>= $series~)" <<<"$depends" && grep -qF "python3 (<< " <<<"$depends" ||
     fail "Depends lacks the python3 range: $depends"
-grep -qF "varnelnetdb (= $version)" <<<"$depends" || fail "Depends lacks the library's package: $depends"
+grep -qF "libvarnelhost1 (= $version)" <<<"$depends" || fail "Depends lacks the library's package: $depends"
 [ "$(dpkg-deb -f "$deb" Section)" == python ] || fail "Section field"
 root="$work/python-root"
 dpkg-deb -x "$library" "$root"

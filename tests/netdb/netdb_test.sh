@@ -67,12 +67,28 @@ case_roundtrip() {
     expect_rc 0 export to stdout
     [ "$OUT" == "$(cat "$SMALL")" ] || fail "second round trip differs"
 
-    # Import appends rows; the counters and host are set from the file.
+    # A second import of the same rows is refused, naming the first row whose
+    # identifier is stored, and writes nothing; --upsert replaces them,
+    # --ignore-existing keeps them; the counters and host are set from the file.
     run newid "$WORK/b" cpu 10
     run import "$WORK/b" "$SMALL"
-    expect_rc 0 import appends
-    run show "$WORK/b" Station --json
-    [ "$(grep -c '"CPU ID"' <<<"$OUT")" -eq 8 ] || fail "a second import should double the stations"
+    expect_rc 3 import of stored rows
+    expect_err_has 'table "Station", row 1, field "CPU ID": 1 is already stored' import of stored rows
+    expect_err_has "nothing was written" import of stored rows
+    run newid "$WORK/b" cpu
+    expect_out "15" "a refused import leaves the counters"
+    run import --dry-run --upsert "$WORK/b" "$SMALL"
+    expect_rc 0 import --dry-run
+    expect_out_has "Station      4                   4              4          0" import --dry-run
+    expect_out_has "nothing was written (--dry-run)" import --dry-run
+    run newid "$WORK/b" cpu
+    expect_out "15" "a dry run writes nothing"
+    run import --upsert "$WORK/b" "$SMALL"
+    expect_out "imported 19 rows into $WORK/b/NetworkInformation.mdb, 17 in place of stored rows" import --upsert
+    run import --ignore-existing "$WORK/b" "$SMALL"
+    expect_out_has "17 left out (their identifiers are stored)" import --ignore-existing
+    run export "$WORK/b"
+    [ "$OUT" == "$(cat "$SMALL")" ] || fail "--upsert and --ignore-existing changed the project: $OUT"
     run newid "$WORK/b" cpu
     expect_out "5" "counter set from the file"
 }
@@ -156,14 +172,15 @@ T
     run cclink "$dir" total 2
     expect_out "2" "cclink total"
     run cclink "$dir" total 1
+    expect_rc 1 cclink total of a Zenring unit
     expect_out "unit 1 is not a CC-Link unit" "cclink total of a Zenring unit"
     run cclink "$dir" stations 2
     expect_out "$(cat <<'T'
 CPU ID  Cpu Type Name  Cnct Station Number  UNIT ID  Link Type  Network Number  Station Number
 ------  -------------  -------------------  -------  ---------  --------------  --------------
-     1  VX-500                           0        2          1              -1               0
-     3  VX-R10                           1        4          1              -1               1
-     4  VX-R10                           2        5          1              -1               2
+     1  VX-500                           0        2  CC-Link                -1               0
+     3  VX-R10                           1        4  CC-Link                -1               1
+     4  VX-R10                           2        5  CC-Link                -1               2
 T
 )" "cclink stations"
 
@@ -175,8 +192,8 @@ T
     expect_out "$(cat <<'T'
 CPU ID  Cpu Type Name  Cnct Station Number  UNIT ID  Link Type  Network Number  Station Number
 ------  -------------  -------------------  -------  ---------  --------------  --------------
-     1  VX-500                           0        1          0               1               1
-     2  VX-300                           0        3          0               1               2
+     1  VX-500                           0        1  Zenring                 1               1
+     2  VX-300                           0        3  Zenring                 1               2
 T
 )" "zenring stations"
 
@@ -251,7 +268,10 @@ case_badinput() {
     local cases=(
         'malformed|{"Station": [ {"CPU ID": 1,, } ]}|not valid JSON'
         'not an object|[1]|the file must hold one object with an array per table'
-        'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the field'"'"'s 19'
+        'too long|{"Station": [ {"CPU ID": 9}, {"CPU ID": 10, "Cpu Type Name": "ABCDEFGHIJKLMNOPQRST"} ]}|table "Station", row 2, field "Cpu Type Name": a text of 20 characters is longer than the 19 the field holds (its width 20'
+        'duplicate key|{"Unit": [ {"UNIT ID": 9,\n "UNIT ID": 10} ]}|line 2: key "UNIT ID" is given twice in one object'
+        'duplicate table|{"Unit": [],\n"Drive": [],\n "Unit": []}|line 3: table "Unit" is given twice'
+        'two Host rows|{"Host": [ {"CPU ID": 1}, {"CPU ID": 2} ]}|table "Host": the table holds one row, the file gives 2'
         'unknown table|{"Unit": [ {"UNIT ID": 9} ], "Stations": []}|table "Stations": no such table'
         'unknown field|{"Unit": [ {"UNIT ID": 9, "Limits": 0} ]}|table "Unit", row 1, field "Limits": no such field'
         '32-bit range|{"Unit": [ {"UNIT ID": 2147483648} ]}|field "UNIT ID": 2147483648 is out of the 32-bit range'
@@ -265,23 +285,26 @@ case_badinput() {
     local entry name body message
     for entry in "${cases[@]}"; do
         IFS='|' read -r name body message <<<"$entry"
-        printf '%s\n' "$body" >"$WORK/in.json"
+        printf '%b\n' "$body" >"$WORK/in.json"
         run import "$dir" "$WORK/in.json"
-        expect_rc 1 "import ($name)"
+        expect_rc 3 "import ($name)"
         expect_err_has "$message" "import ($name)"
         expect_err_has "nothing was written" "import ($name)"
     done
     run export "$dir" "$WORK/after.json"
     cmp -s "$WORK/before.json" "$WORK/after.json" || fail "a refused import changed the database"
 
-    # Output that cannot be written is a failure, not a success with nothing said.
-    local command
-    for command in "export $dir" "newid $dir cpu 1" "host $dir"; do
+    # Output that cannot be written is a failure, not a success with nothing
+    # said: 7 after a committed change (a script must not repeat it), else 6.
+    local command code
+    for command in "6 export $dir" "7 newid $dir cpu 1" "6 host $dir"; do
+        code=${command%% *}
+        command=${command#* }
         # shellcheck disable=SC2086
         "$NETDB" $command >/dev/full 2>"$WORK/err"
         RC=$?
         ERR=$(<"$WORK/err")
-        expect_rc 1 "$command > /dev/full"
+        expect_rc "$code" "$command > /dev/full"
         expect_err_has "cannot write standard output" "$command > /dev/full"
     done
 }
@@ -292,6 +315,15 @@ case_badinput() {
 case_jet() {
     local jet="${VARNEL_JET_FIXTURES:-}/jet/testV1997.mdb"
     local bad="${VARNEL_JET_FIXTURES:-}/jet-bad/ver7.mdb"
+    # A build without a Jet reader says so, and what to install.
+    if [ -f "$jet" ] && [ "${VARNEL_JET_READER:-0}" != 1 ]; then
+        mkdir -p "$WORK/jetonly"
+        cp "$jet" "$WORK/jetonly/NetworkInformation.mdb"
+        run show "$WORK/jetonly" Station
+        expect_rc 5 show of a Jet file without a reader
+        expect_err_has "this build reads no Jet files (it was built without libmdb" show without a reader
+        exit $FAILED
+    fi
     if [ ! -f "$jet" ] || [ ! -f "$bad" ] || [ "${VARNEL_JET_READER:-0}" != 1 ]; then
         echo "skipped: no Jet test files (VARNEL_JET_FIXTURES) or no Jet reader"
         exit 77
@@ -305,13 +337,13 @@ case_jet() {
     expect_rc 1 check of a Jet copy without a Host table
     expect_out_has "not sound" check of a Jet copy
     run upload "$dir" "$WORK/badcopy"
-    expect_rc 1 upload of a damaged Jet copy
+    expect_rc 5 upload of a damaged Jet copy
     expect_err_has "status 3343" upload of a damaged Jet copy
     run show "$dir" Unit
     expect_rc 0 the share database after a refused upload
     # It lacks the share tables: refused, unless forced.
     run upload "$dir" "$WORK/jetcopy"
-    expect_rc 1 upload of a Jet copy without the share tables
+    expect_rc 5 upload of a Jet copy without the share tables
     expect_err_has "$WORK/jetcopy/NetworkInformation.mdb: not uploaded: it lacks the share tables \"Station\"" \
         upload of a Jet copy without the share tables
     run upload "$dir" "$WORK/jetcopy" --force
@@ -516,8 +548,7 @@ case_formats() {
         'clones DIR 3 --json|map(.["CPU ID"]) == [3, 4]'
         'cclink DIR units 1 --json|.[0]["UNIT ID"] == 2'
         'cclink DIR total 2 --json|.total == 2'
-        'cclink DIR total 1 --json|.total == null'
-        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2]'
+        'cclink DIR stations 2 --json|map(.["Cnct Station Number"]) == [0, 1, 2] and .[0]["Link Type"] == "CC-Link" and .[0]["Link Type Code"] == 1'
         'zenring DIR units 2 --json|.[0]["Network Number"] == 1'
         'zenring DIR total 3 --json|.total == 2'
         'zenring DIR stations 3 --json|map(.["CPU ID"]) == [1, 2]'
@@ -611,12 +642,18 @@ case_complete() {
     run export "$WORK/copy" "$WORK/copy.json"
     cmp -s "$WORK/all.json" "$WORK/copy.json" || fail "--replace twice: $(diff "$WORK/all.json" "$WORK/copy.json")"
 
-    # Without --replace, an empty one-row table leaves the row as it is.
+    # Without --replace, an empty one-row table leaves the row as it is; with
+    # it, the import is refused: the table would be left without its row.
     printf '{"ID Master": [], "Host": []}\n' >"$WORK/empty.json"
     run import "$WORK/copy" "$WORK/empty.json"
     expect_rc 0 import of empty one-row tables
     run newid "$WORK/copy" cpu
     expect_out "5" "the counters after an import of an empty ID Master"
+    run import --replace "$WORK/copy" "$WORK/empty.json"
+    expect_rc 3 import --replace of empty one-row tables
+    expect_err_has 'must hold exactly one row' import --replace of empty one-row tables
+    run newid "$WORK/copy" cpu
+    expect_out "5" "the counters after a refused --replace of an empty ID Master"
 
     # A write that fails half-way (a trigger refuses the Cnct rows, after the
     # tables before it were replaced) changes nothing.
@@ -635,14 +672,14 @@ case_messages() {
     mkdir -p "$WORK/garbage" "$WORK/nohost"
     printf 'not a database' >"$WORK/garbage/NetworkInformation.mdb"
     run show "$WORK/garbage" Station
-    expect_rc 1 show on a file that is not ours
+    expect_rc 5 show on a file that is not ours
     expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: GetAllID failed with status 3343: Unrecognized database format; the file is not a share database" \
         show on a file that is not ours
     run export "$WORK/garbage"
-    expect_rc 1 export of a file that is not ours
+    expect_rc 5 export of a file that is not ours
     expect_err_has "netdb: $WORK/garbage/NetworkInformation.mdb: cannot export: status 3343" export of a file that is not ours
     run import "$WORK/garbage" "$WORK/missing.json"
-    expect_rc 1 import of a missing file
+    expect_rc 6 import of a missing file
     expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
 
     run create "$WORK/nohost"
@@ -653,7 +690,7 @@ case_messages() {
     expect_out "not sound: $WORK/nohost/NetworkInformation.mdb: it lacks the share table \"Host\"" check of a copy without Host
     small_project m
     run upload "$PROJECT" "$WORK/nohost"
-    expect_rc 1 upload of a copy without Host
+    expect_rc 5 upload of a copy without Host
     expect_err_has "$WORK/nohost/NetworkInformation.mdb: not uploaded: it lacks the share table \"Host\"" upload without Host
     expect_err_has "--force" upload without Host
     run host "$PROJECT"
@@ -661,7 +698,7 @@ case_messages() {
     run upload "$PROJECT" "$WORK/nohost" --force
     expect_rc 0 upload --force
     run host "$PROJECT"
-    expect_rc 1 host after a forced upload without Host
+    expect_rc 5 host after a forced upload without Host
     expect_err_has "netdb: $PROJECT/NetworkInformation.mdb: GetHostStation failed with status 3078" host after a forced upload
 }
 
@@ -731,12 +768,12 @@ case_shared() {
 
     # Permission failures name the file and the cause.
     run_as "${stranger[@]}" host "$dir" 2
-    expect_rc 1 write on a read-only file
+    expect_rc 6 write on a read-only file
     expect_err_has "ChangeHostStation failed with status 3027" write on a read-only file
     expect_err_has "; $db: permission denied" write on a read-only file
     chmod 600 "$db"
     run_as "${stranger[@]}" show "$dir" Host
-    expect_rc 1 unreadable file
+    expect_rc 6 unreadable file
     expect_err_has "GetHostStation failed with status 3051" unreadable file
     expect_err_has "; $db: permission denied" unreadable file
     chmod 644 "$db"
@@ -760,7 +797,7 @@ case_shared() {
     local before
     before=$(cat "$db" "$db-journal" | cksum)
     run_as "${stranger[@]}" show "$dir" Unit
-    expect_rc 1 reader before a hot journal
+    expect_rc 6 reader before a hot journal
     expect_err_has "failed with status 3051" reader before a hot journal
     expect_err_has "$db-journal: an interrupted write's journal waits to be rolled back by a user who may write $dir" \
         reader before a hot journal
@@ -785,6 +822,168 @@ case_shared() {
     expect_out 5 "the counter the other member set"
     [ "$(mode_group "$group/NetworkInformation.mdb")" == "664 61000" ] ||
         fail "after use: $(mode_group "$group/NetworkInformation.mdb")"
+}
+
+# A database another program holds locked (a real sqlite3 shell inside
+# BEGIN EXCLUSIVE) is busy for every command, exit 4, never "not sound".
+case_busy() {
+    command -v sqlite3 >/dev/null || exit 77
+    small_project p
+    local db="$PROJECT/NetworkInformation.mdb" holder
+    mkfifo "$WORK/control"
+    sqlite3 "$db" <"$WORK/control" >"$WORK/held" &
+    holder=$!
+    exec 9>"$WORK/control"
+    printf 'BEGIN EXCLUSIVE;\nSELECT 1;\n' >&9
+    while [ "$(cat "$WORK/held")" != 1 ]; do sleep 0.05; done
+    local args
+    for args in "show $PROJECT Station" "check $PROJECT" "set $PROJECT limit 1 0" "export $PROJECT" \
+        "import --upsert $PROJECT $SMALL" "lint $PROJECT" "cclink $PROJECT masters"; do
+        # shellcheck disable=SC2086
+        run $args --timeout 100
+        expect_rc 4 "$args (busy)"
+        expect_err_has "busy: another program is writing $db" "$args (busy)"
+        [[ $OUT != *"not sound"* ]] || fail "$args (busy) says not sound"
+    done
+    run check "$PROJECT" --json --timeout 100
+    expect_rc 4 check --json busy
+    [ "$(jq -r .error "$WORK/out")" == busy ] || fail "check --json busy printed: $OUT"
+    exec 9>&-
+    wait "$holder"
+    run check "$PROJECT"
+    expect_out "sound" "check once the lock is gone"
+}
+
+# Exit statuses a script can act on: a closed pipe after a committed change
+# is 7 (do not repeat it), before any change 6; --json failures print a JSON
+# error where the answer would have been.
+case_exitcodes() {
+    small_project p
+    local code
+    closed_pipe() {
+        python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.DEVNULL).returncode)' "$NETDB" "$@"
+    }
+    closed_pipe newid "$PROJECT" cpu 2
+    code=$?
+    [ "$code" -eq 7 ] || fail "newid into a closed pipe: exit $code, expected 7"
+    run newid "$PROJECT" cpu
+    expect_out 7 "the identifiers reserved before the output failed"
+    closed_pipe show "$PROJECT" Station
+    code=$?
+    [ "$code" -eq 6 ] || fail "show into a closed pipe: exit $code, expected 6"
+
+    local entry args want error
+    for entry in "check $WORK/none --json|1|no" "show $PROJECT Nope --json|2|usage" \
+        "show $PROJECT Station --json --columns Nope|2|usage"; do
+        IFS='|' read -r args want error <<<"$entry"
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc "$want" "$args"
+        [ "$(jq -r '"\(.error) \(.exit)"' "$WORK/out" 2>&1)" == "$error $want" ] || fail "$args printed: $OUT"
+        [ -n "$ERR" ] || fail "$args: no message on standard error"
+    done
+    run --help
+    expect_out_has "  7  the change was committed, but writing its output failed" "--help lists the exit codes"
+
+    # An import into a folder without a database that is refused leaves no
+    # database and no temporary file behind.
+    printf '{"Station": [ {"CPU ID": 1} ], "Host": []}\n' >"$WORK/nohost.json"
+    run import --replace "$WORK/fresh" "$WORK/nohost.json"
+    expect_rc 3 import refused into a new folder
+    [ -z "$(ls -A "$WORK/fresh")" ] || fail "a refused import left: $(ls -A "$WORK/fresh")"
+    run import "$WORK/fresh" "$SMALL"
+    expect_rc 0 import into a new folder
+    [ "$(ls -A "$WORK/fresh")" == NetworkInformation.mdb ] || fail "an import left: $(ls -A "$WORK/fresh")"
+}
+
+# Project-wide lists, named codes, "not found", and the output forms.
+case_lists() {
+    small_project p
+    run cclink "$PROJECT" masters
+    expect_out_has "      2       1  VX-500         master                    -1                   2      0         3" \
+        cclink masters
+    run zenring "$PROJECT" networks --csv
+    expect_out "$(printf 'Network Number,Units,CPUs,Total\n1,2,2,2')" zenring networks
+    run cclink "$PROJECT" stations --jsonl
+    [ "$(wc -l <"$WORK/out")" -eq 3 ] || fail "cclink stations --jsonl: $OUT"
+    [ "$(jq -s 'map(.["Link Type"]) == ["CC-Link", "CC-Link", "CC-Link"]' "$WORK/out")" == true ] ||
+        fail "cclink stations --jsonl: $OUT"
+    run zenring "$PROJECT" stations --csv --columns 'cpu id,Link Type'
+    expect_out "$(printf 'CPU ID,Link Type\n1,Zenring\n2,Zenring')" zenring stations
+    local args
+    for args in "cclink $PROJECT total 999" "zenring $PROJECT total 999" "cclink $PROJECT stations 999" \
+        "zenring $PROJECT units 999"; do
+        # shellcheck disable=SC2086
+        run $args
+        expect_rc 1 "$args"
+        expect_err_has "not found" "$args"
+    done
+    run show "$PROJECT" Station --csv --no-header --delimiter ';' --columns 'Cpu Type Name,CPU ID'
+    expect_out "$(printf 'VX-500;1\nVX-300;2\nVX-R10;3\nVX-R10;4')" "show --csv --no-header --delimiter"
+    run show "$PROJECT" Drive --no-header --columns 'DRIVE ID'
+    expect_out "       1" "show --no-header"
+    run tables "$PROJECT" --jsonl --columns Table,Rows
+    expect_out_has '{"Table":"Overlap","Rows":1}' "tables --jsonl"
+}
+
+# lint: clean on a sound project, each finding named on a doubled one.
+case_lint() {
+    small_project p
+    run lint "$PROJECT"
+    expect_rc 0 lint clean
+    expect_out clean lint clean
+    jq '.Station[0]["Relay UNIT ID"] = 4 | .Station += [.Station[3] | .["Relay UNIT ID"] = 99]
+        | .Unit += [.Unit[4] | .["UNIT ID"] = 9 | .["CPU ID"] = 77] | .Host[0]["CPU ID"] = 42
+        | .["ID Master"][0]["CPU ID"] = 2' "$SMALL" >"$WORK/bad.json"
+    run import "$WORK/bad" "$WORK/bad.json"
+    expect_rc 0 import of a project with faults
+    run lint "$WORK/bad"
+    expect_rc 1 lint findings
+    expect_out "$(cat <<'T'
+Station: CPU ID 4 is given by 2 rows
+Station: CPU ID 4 is relayed through UNIT ID 99, which no unit has
+Station: relay loop: CPU ID 1 -> CPU ID 3 -> CPU ID 1
+Unit: 1 unit belongs to CPU ID 77, which has no Station row
+Host: the host station is CPU ID 42, which has no Station row
+ID Master: CPU ID counter is 2, but Station uses CPU ID 4: newid would hand out identifiers in use
+ID Master: UNIT ID counter is 6, but Unit uses UNIT ID 9: newid would hand out identifiers in use
+T
+)" lint findings
+    run lint "$WORK/bad" --json
+    expect_rc 1 lint --json
+    [ "$(jq -c '[.findings[].check] | unique' "$WORK/out")" == \
+        '["counter-behind","host-without-station","missing-relay-unit","relay-loop","repeated-cpu-id","unit-without-station"]' ] ||
+        fail "lint --json: $OUT"
+}
+
+# A Jet file is read once per version for all the queries of a command (one
+# reader process), and --jet-codepage reads its text in another code page.
+case_jetonce() {
+    if [ "${VARNEL_JET_READER:-0}" != 1 ] || ! command -v strace >/dev/null; then
+        echo "skipped: no Jet reader or no strace"
+        exit 77
+    fi
+    jq '.Station[0]["Cpu Type Name"] = "VX‚500"' "$SMALL" >"$WORK/quote.json"
+    run import "$WORK/ours" "$WORK/quote.json"
+    mkdir -p "$WORK/jet"
+    run download "$WORK/ours" "$WORK/jet" --format jet3
+    expect_rc 0 download --format jet3
+    # (LeakSanitizer cannot work under ptrace: off for this run.)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -e trace=fork,vfork,clone,clone3 -o "$WORK/trace" "$NETDB" show "$WORK/jet" Station >/dev/null ||
+        fail "show of a Jet copy under strace"
+    local readers
+    # Processes, not threads (nor a sanitizer's tracer, which shares memory).
+    readers=$(grep -E '(fork|clone3?)\(' "$WORK/trace" | grep -vc CLONE_VM)
+    [ "$readers" -eq 1 ] || fail "show of a Jet copy started $readers processes, not 1"
+    # 0x82 is a low quotation mark in code page 1252, and é in code page 850.
+    run export "$WORK/jet"
+    [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VX‚500" ] || fail "the file's own code page: $OUT"
+    run export "$WORK/jet" --jet-codepage 850
+    [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VXé500" ] || fail "--jet-codepage 850: $OUT"
 }
 
 "case_$CASE"

@@ -1,6 +1,6 @@
-// The netdb commands. Each returns the process exit status (0 done, 1 a
-// failing answer); failures of the library arrive as StatusError or
-// ToolError, bad arguments as UsageError.
+// The netdb commands. Each returns the process exit status (ExitCodes.h: 0
+// done, 1 a negative answer); failures of the library arrive as StatusError
+// or ToolError, bad arguments as UsageError.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Engine.h"
 #include "Graph.h"
 #include "Library.h"
 #include "TextTable.h"
@@ -32,7 +33,9 @@ int CmdCreate(const std::string& dir);
 int CmdTables(const std::string& dir, const Output& output);
 int CmdShow(const std::string& dir, const std::string& table, const Filter& filter, const Output& output);
 int CmdExport(const std::string& dir, const std::string& file);
-int CmdImport(const std::string& dir, const std::string& file, bool replace);
+// Refuses rows whose identifiers are stored unless `mode` says otherwise;
+// with `dry`, prints what would change and writes nothing.
+int CmdImport(const std::string& dir, const std::string& file, ImportMode mode, bool dry);
 int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu, const Output& output);
 int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std::int32_t> number, const Output& output);
 int CmdClear(const std::string& dir, const std::string& table, const Filter& filter, bool passwordFromStdin);
@@ -40,7 +43,11 @@ int CmdSet(const std::string& dir, const std::string& what, std::int32_t key, st
 
 int CmdRelay(const std::string& dir, std::int32_t unit, const Output& output);
 int CmdClones(const std::string& dir, std::int32_t cpu, const Output& output);
-int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::int32_t id, const Output& output);
+// `id` is the CPU ID of units, the UNIT ID of total and stations; stations
+// without it, masters (CC-Link) and networks (Zenring) cover the whole
+// project. An identifier that nothing has is "not found" (ToolError, 1).
+int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, std::optional<std::int32_t> id,
+               const Output& output);
 
 // exists: 1 when the file is absent; check: 1 when the copy is not sound.
 int CmdExists(const std::string& dir, const std::optional<std::string>& folder, const Output& output);
@@ -50,9 +57,16 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force);
 // `format` is "sqlite" or "jet3" (the engine's copy format setting).
 int CmdDownload(const std::string& dir, const std::string& folder, const std::string& format);
 int CmdRebuild(const std::string& dir);
+// 0 when Lint finds nothing, 1 with findings.
+int CmdLint(const std::string& dir, const Output& output);
 
 int CmdGraph(const std::string& dir, const std::optional<std::string>& output, const GraphOptions& options);
 int CmdDemo(const std::optional<std::string>& dir);
+
+// A command that changed the database says so once the change is
+// committed: output lost after that point exits 7, not a failure to retry.
+void NoteCommitted();
+bool Committed();
 
 // The database file's path in a folder, for messages.
 std::string DatabasePath(const std::string& folder);

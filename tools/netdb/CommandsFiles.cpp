@@ -20,7 +20,22 @@ std::vector<char> CString(const std::string& s) {
 
 // Why the library found the copy unsound: what the engine says when the
 // file is opened and its tables are looked at as the library's test does.
+// The library's test has already waited for a held lock; the reason
+// finder asks at once, so that a busy file ends within --timeout.
 std::string UnsoundReason(const std::string& file) {
+    const char* saved = std::getenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
+    const std::string waited = saved ? saved : "";
+    ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", "0", 1);
+    struct Restore {
+        const std::string& value;
+        bool had;
+        ~Restore() {
+            if (had)
+                ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", value.c_str(), 1);
+            else
+                ::unsetenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
+        }
+    } restore{waited, saved != nullptr};
     try {
         const auto missing = MissingTables(file);
         if (missing.empty()) return "it cannot be queried";
@@ -28,6 +43,8 @@ std::string UnsoundReason(const std::string& file) {
         for (const auto& name : missing) list += (list.empty() ? "\"" : ", \"") + name + "\"";
         return "it lacks the share table" + std::string(missing.size() == 1 ? " " : "s ") + list;
     } catch (const FileError& e) {
+        // A held lock is no fault of the copy: the answer is "busy".
+        if (e.code() == kExitBusy) throw;
         // "FILE: cannot open: status ...": the cause without the file.
         const std::string what = e.what();
         return what.substr(std::min(what.size(), e.file().size() + 2));
@@ -89,12 +106,15 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
     if (!force) {
         const auto missing = MissingTables(source);
         if (!missing.empty())
-            throw FileError(source, "not uploaded: " + UnsoundReason(source) +
-                                        "; every later command would fail (--force uploads it all the same)");
+            throw FileError(source,
+                            "not uploaded: " + UnsoundReason(source) +
+                                "; every later command would fail (--force uploads it all the same)",
+                            kExitNotDatabase);
     }
     const std::uint32_t status = session.h().UpLoadDataBase(kDBNetworkInformation, copy.data());
     if (status == 1) throw StatusError("UpLoadDataBase", status, "no " + source);
     Session::Check("UpLoadDataBase", status);
+    NoteCommitted();
     std::cout << "uploaded " << source << " to " << DatabasePath(dir) << '\n';
     return 0;
 }
@@ -105,6 +125,7 @@ int CmdDownload(const std::string& dir, const std::string& folder, const std::st
     Session session(TheLibrary(), dir);
     auto copy = CString(folder);
     Session::Check("DownLoadDataBase", session.h().DownLoadDataBase(kDBNetworkInformation, copy.data()));
+    NoteCommitted();
     std::cout << "downloaded " << DatabasePath(dir) << " to " << DatabasePath(folder) << '\n';
     return 0;
 }
@@ -114,6 +135,7 @@ int CmdRebuild(const std::string& dir) {
     const std::uint32_t status = session.h().RemodelDataBase(kDBNetworkInformation);
     if (status == 1) throw StatusError("RemodelDataBase", status, "no share database there");
     Session::Check("RemodelDataBase", status);
+    NoteCommitted();
     std::cout << "rebuilt " << DatabasePath(dir) << '\n';
     return 0;
 }

@@ -12,10 +12,15 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <system_error>
+
+#include <VarnelDao/CDaoException.h>
 
 #include "AccessCause.h"
 #include "Commands.h"
 #include "Engine.h"
+#include "FileOps.h"
+#include "JsonKeys.h"
 #include "Messages.h"
 #include "Project.h"
 #include "TextTable.h"
@@ -48,7 +53,7 @@ void CheckFilter(const TableDesc& table, const Filter& filter) {
 std::string ReadAllText(const std::string& file) {
     if (file == "-") return {std::istreambuf_iterator<char>(std::cin), {}};
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw FileError(file, std::string("cannot read: ") + std::strerror(errno));
+    if (!in) throw FileError(file, std::string("cannot read: ") + std::strerror(errno), kExitIo);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -58,10 +63,10 @@ void WriteText(const std::string& file, const std::string& text) {
         return;
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError(file, std::string("cannot write: ") + std::strerror(errno));
+    if (!out) throw FileError(file, std::string("cannot write: ") + std::strerror(errno), kExitIo);
     out << text;
     out.close();
-    if (!out) throw FileError(file, "cannot write");
+    if (!out) throw FileError(file, "cannot write", kExitIo);
 }
 
 // One line from standard input, without echo when it is a terminal.
@@ -105,7 +110,78 @@ std::string Where(const Filter& filter) {
 void EnsureFolder(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw FileError(dir, "cannot make the folder: " + ec.message());
+    if (ec) throw FileError(dir, "cannot make the folder: " + ec.message(), kExitIo);
+}
+
+// The import file parsed and checked whole, before any database is touched.
+std::vector<TableRows> ParseImport(const std::string& file) {
+    const std::string text = ReadAllText(file);
+    try {
+        const Json document = Json::parse(text);
+        RequireUniqueKeys(text);
+        return TablesFromJson(document);
+    } catch (const Json::parse_error& e) {
+        throw FileError(file, std::string("not valid JSON: ") + e.what() + "; nothing was written", kExitBadInput);
+    } catch (const ImportError& e) {
+        throw FileError(file, std::string(e.what()) + "; nothing was written", kExitBadInput);
+    }
+}
+
+// Removes a folder of this run's own making unless told to keep it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& inside) {
+        std::string pattern = (std::filesystem::path(inside) / ".netdb-import-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw FileError(inside, std::string("cannot make a temporary folder: ") + std::strerror(errno), kExitIo);
+        m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// A folder without a share database gets the file whole or not at all: it
+// is made with its rows in a folder of its own beside the final name,
+// synced, and only then moved into place (a move that refuses to replace a
+// database made meanwhile). A cut before the move leaves no share database.
+std::vector<TableChange> ImportIntoNew(const std::string& dir, const std::vector<TableRows>& tables, ImportMode mode) {
+    EnsureFolder(dir);
+    const ScratchFolder scratch(dir);
+    {
+        Session session(TheLibrary(), scratch.path());
+        session.create();
+    }
+    const std::string made = DatabasePath(scratch.path());
+    std::vector<TableChange> changes = WriteAllTables(made, tables, mode, false);
+    try {
+        dao::files::SyncFile(made);
+        dao::files::MoveNoReplace(made, DatabasePath(dir));
+    } catch (const CDaoException& e) {
+        const auto status = static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
+        throw FileError(DatabasePath(dir), "cannot import: " + StatusCause(status), ExitCodeOfStatus(status));
+    }
+    return changes;
+}
+
+// What a dry run found, table by table.
+void PrintChanges(const std::vector<TableChange>& changes, bool fresh) {
+    TextTable table;
+    table.headers = {"Table", "Add", "In place of stored", "Remove stored", "Leave out"};
+    table.numeric = {false, true, true, true, true};
+    for (const TableChange& c : changes)
+        table.rows.push_back({c.table->name, std::to_string(c.added), std::to_string(c.replaced),
+                              std::to_string(c.removed), std::to_string(c.kept)});
+    if (fresh) std::cout << "would create the share database\n";
+    PrintAligned(std::cout, table);
+    std::cout << "nothing was written (--dry-run)\n";
 }
 
 }  // namespace
@@ -146,6 +222,7 @@ int CmdCreate(const std::string& dir) {
     EnsureFolder(dir);
     Session session(TheLibrary(), dir);
     session.create();
+    NoteCommitted();
     std::cout << "created " << DatabasePath(dir) << '\n';
     return 0;
 }
@@ -166,7 +243,7 @@ int CmdTables(const std::string& dir, const Output& output) {
         std::cout << array.dump(2) << '\n';
         return 0;
     }
-    if (output.format == Format::Csv) {
+    if (output.format != Format::Text || !output.header || !output.columns.empty()) {
         TextTable table;
         table.headers = {"Table", "Rows", "Column", "Type", "Size"};
         table.numeric = {false, true, false, false, true};
@@ -208,37 +285,48 @@ int CmdExport(const std::string& dir, const std::string& file) {
     return 0;
 }
 
-int CmdImport(const std::string& dir, const std::string& file, bool replace) {
-    // Everything is parsed and checked before the database is touched.
-    const std::string text = ReadAllText(file);
-    std::vector<TableRows> tables;
-    try {
-        tables = TablesFromJson(Json::parse(text));
-    } catch (const Json::parse_error& e) {
-        throw FileError(file, std::string("not valid JSON: ") + e.what() + "; nothing was written");
-    } catch (const ImportError& e) {
-        throw FileError(file, std::string(e.what()) + "; nothing was written");
-    }
-
+int CmdImport(const std::string& dir, const std::string& file, ImportMode mode, bool dry) {
+    const std::vector<TableRows> tables = ParseImport(file);
+    const std::string target = DatabasePath(dir);
     std::error_code ec;
-    if (!std::filesystem::exists(DatabasePath(dir), ec)) {
-        EnsureFolder(dir);
-        Session session(TheLibrary(), dir);
-        session.create();
-        std::cout << "created " << DatabasePath(dir) << '\n';
+    const bool fresh = !std::filesystem::exists(target, ec);
+    std::vector<TableChange> changes;
+    try {
+        if (fresh)
+            changes = dry ? ChangesIntoEmpty(tables) : ImportIntoNew(dir, tables, mode);
+        else
+            changes = WriteAllTables(target, tables, mode, dry);
+    } catch (const ImportError& e) {
+        throw FileError(file, std::string(e.what()) + "; nothing was written", kExitBadInput);
     }
-    WriteAllTables(DatabasePath(dir), tables, replace);
-    std::size_t added = 0;
-    for (const TableRows& t : tables) added += t.rows.size();
-    std::cout << (replace ? "replaced with " : "imported ") << added << (added == 1 ? " row" : " rows")
-              << (replace ? " in " : " into ") << DatabasePath(dir) << '\n';
+    if (dry) {
+        PrintChanges(changes, fresh);
+        return 0;
+    }
+    NoteCommitted();
+    if (fresh) std::cout << "created " << target << '\n';
+    std::size_t added = 0, replaced = 0, kept = 0;
+    for (const TableChange& c : changes) {
+        added += c.added;
+        replaced += c.replaced;
+        kept += c.kept;
+    }
+    const bool whole = mode == ImportMode::Replace;
+    std::cout << (whole ? "replaced with " : "imported ") << added << (added == 1 ? " row" : " rows")
+              << (whole ? " in " : " into ") << target;
+    if (!whole && replaced) std::cout << ", " << replaced << " in place of stored rows";
+    if (kept) std::cout << ", " << kept << " left out (their identifiers are stored)";
+    std::cout << '\n';
     return 0;
 }
 
 int CmdHost(const std::string& dir, std::optional<std::int32_t> cpu, const Output& output) {
     Session session(TheLibrary(), dir);
     session.open();
-    if (cpu) Session::Check("ChangeHostStation", session.h().ChangeHostStation(*cpu));
+    if (cpu) {
+        Session::Check("ChangeHostStation", session.h().ChangeHostStation(*cpu));
+        NoteCommitted();
+    }
     std::int32_t host = -1;
     Session::Check("GetHostStation", session.h().GetHostStation(&host));
     PrintValue(std::cout, "CPU ID", host, output);
@@ -253,6 +341,7 @@ int CmdNewId(const std::string& dir, const std::string& kind, std::optional<std:
     session.open();
     std::int32_t first = 0;
     Session::Check("GetNewID", session.h().GetNewID(idKind, number.value_or(0), &first));
+    if (number) NoteCommitted();
     PrintValue(std::cout, IdName(idKind), first, output);
     return 0;
 }
@@ -275,6 +364,7 @@ int CmdClear(const std::string& dir, const std::string& tableName, const Filter&
                                                   "\" is guarded: give its password on standard input with "
                                                   "--password-stdin");
     Session::Check("ClearShareDBData", status);
+    NoteCommitted();
     std::cout << "cleared " << table.name << Where(filter) << '\n';
     return 0;
 }
@@ -284,14 +374,17 @@ int CmdSet(const std::string& dir, const std::string& what, std::int32_t key, st
     session.open();
     if (what == "limit") {
         Session::Check("SetDataToLimitInUnit", session.h().SetDataToLimitInUnit(key, value));
+        NoteCommitted();
         std::cout << "Limit = " << value << " on " << (key == -1 ? "every unit" : "unit " + std::to_string(key))
                   << '\n';
     } else if (what == "total") {
         Session::Check("SetDataToAllStationNumberInUnit", session.h().SetDataToAllStationNumberInUnit(key, value));
+        NoteCommitted();
         std::cout << "All Station Number = " << value << " on "
                   << (key == -1 ? "every unit" : "unit " + std::to_string(key)) << '\n';
     } else if (what == "relay") {
         Session::Check("SetDataToRlyUnitIDInStation", session.h().SetDataToRlyUnitIDInStation(key, value));
+        NoteCommitted();
         std::cout << "Relay UNIT ID = " << value << " on "
                   << (key == -1 ? "every station" : "CPU " + std::to_string(key)) << '\n';
     } else {

@@ -40,6 +40,8 @@ std::string ValueKind(const CLI::Option* option) {
         return "words:" + words;
     }
     const std::string name = Upper(option->get_name(true) + " " + type);
+    if (option->get_name() == "TABLE") return "tables";
+    if (option->get_name() == "--columns") return "columns";
     if (name.find("DIR") != std::string::npos || name.find("FOLDER") != std::string::npos) return "dirs";
     if (name.find("FILE") != std::string::npos || Upper(type) == "TEXT") return "files";
     return "none";
@@ -71,13 +73,28 @@ constexpr const char* kHelpers = R"sh(_netdb_value() {
         dirs) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")) ;;
         files) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- "$cur")) ;;
         words:*) COMPREPLY=($(compgen -W "${1#words:}" -- "$cur")) ;;
+        tables) _netdb_names "$("$_netdb_tool" tables "$_netdb_dir" --csv --no-header --columns Table 2>/dev/null |
+            uniq)" "" "$cur" ;;
+        columns) _netdb_names "$("$_netdb_tool" tables "$_netdb_dir" --csv --no-header --columns Table,Column 2>/dev/null |
+            while IFS=, read -r t c; do [[ -z $_netdb_table || ${t,,} == "${_netdb_table,,}" ]] && echo "$c"; done |
+            sort -u)" "${cur%"${cur##*,}"}" "${cur##*,}" ;;
         *) COMPREPLY=() ;;
     esac
+}
+# _netdb_names LINES PREFIX WORD: the names (one a line, spaces kept) that
+# start with WORD, each after PREFIX and quoted for the shell.
+_netdb_names() {
+    local name
+    COMPREPLY=()
+    while IFS= read -r name; do
+        [[ -n $name && $name == "$3"* ]] && COMPREPLY+=("$(printf '%q' "$2$name")")
+    done <<<"$1"
 }
 )sh";
 
 constexpr const char* kMain = R"sh(_netdb() {
     local cur=${COMP_WORDS[COMP_CWORD]} cmd="" word kind value="" i n=0
+    local _netdb_tool=${COMP_WORDS[0]} _netdb_dir="" _netdb_table=""
     COMPREPLY=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
@@ -94,6 +111,9 @@ constexpr const char* kMain = R"sh(_netdb() {
             fi
             continue
         fi
+        # The folder and the table named so far, for the names they hold.
+        ((n == 0)) && _netdb_dir=$word
+        ((n == 1)) && _netdb_table=$(eval "printf '%s' $word" 2>/dev/null)
         ((n++))
     done
     if [[ -n $value ]]; then _netdb_value "$value"; return; fi

@@ -43,14 +43,39 @@ struct TableRows {
 // Checks the whole document against the descriptors before anything is
 // written; throws ImportError naming the table, row and field of the first
 // bad value. A field left out of a row is NULL, except in the one-row tables
-// ("Host", "ID Master"), which must give every field.
+// ("Host", "ID Master"), which must give every field and at most one row.
 std::vector<TableRows> TablesFromJson(const Json& document);
 
-// Writes the tables in one transaction: all or nothing. Rows are appended,
-// or with `replace` take the place of the rows the tables held; the one-row
-// tables are replaced whenever the document gives them a row. Tables the
-// document does not name are left as they are.
-void WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, bool replace);
+// What an import does with a row whose identifier is already stored (the
+// table's own "CPU ID", "UNIT ID" or "DRIVE ID"; for "File", "Cnct" and
+// "Overlap" the identifier of the row they belong to).
+enum class ImportMode {
+    Refuse,          // refuse the import, naming the first such row
+    Upsert,          // the stored rows of that identifier are replaced
+    IgnoreExisting,  // the stored rows are kept, the file's left out
+    Replace,         // every stored row of the tables the file names goes
+};
+
+// What an import changed (or, dry, would change) in one table.
+struct TableChange {
+    const TableDesc* table = nullptr;
+    std::size_t added = 0;     // rows the file adds
+    std::size_t replaced = 0;  // of those, rows taking a stored identifier's place
+    std::size_t removed = 0;   // stored rows deleted
+    std::size_t kept = 0;      // rows of the file left out: their identifier is stored
+};
+
+// Writes the tables in one transaction: all or nothing. Tables the
+// document does not name are left as they are. The one-row tables end with
+// exactly one row: a row the document gives replaces theirs, and an import
+// that would leave them with none or more is refused (ImportError). With
+// `dry`, the file is only read. Throws ImportError for a refused import,
+// FileError for the file's own failures.
+std::vector<TableChange> WriteAllTables(const std::string& file, const std::vector<TableRows>& tables, ImportMode mode,
+                                        bool dry);
+
+// What the import would do to a folder without a share database.
+std::vector<TableChange> ChangesIntoEmpty(const std::vector<TableRows>& tables);
 
 // The tables of the share database that the file lacks, or holds with
 // other columns; empty for a sound share database. Opens the file as the

@@ -12,10 +12,12 @@
 #include <VarnelHost/GCDataQuessorManager.h>
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 
+#include "ExitCodes.h"
+
 namespace netdb {
 
 // A nonzero status of a library operation. The tool prints the operation,
-// the status and its message, and exits 1.
+// the status and its message, and exits with ExitCodeOfStatus(status).
 class StatusError : public std::runtime_error {
 public:
     StatusError(std::string operation, std::uint32_t status, std::string detail = {});
@@ -30,10 +32,14 @@ private:
 };
 
 // A failure that is not a status (library not found, file not writable...):
-// printed as it is, exit 1.
+// printed as it is; `code` is the exit status (ExitCodes.h).
 class ToolError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ToolError(const std::string& what, int code = kExitNo) : std::runtime_error(what), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
 };
 
 // The statuses of a permission failure: the file cannot be opened for the

@@ -4,6 +4,7 @@
 #include "Messages.h"
 
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,6 +12,10 @@
 
 #include <VarnelDao/CDaoException.h>
 #include <VarnelHost/CException.h>
+
+#include "Convert.h"
+#include "jet/JetChild.h"
+#include "jet/JetHeader.h"
 
 namespace netdb {
 namespace {
@@ -66,8 +71,8 @@ std::string StatusMessage(std::uint32_t status) {
     return "Engine error.";
 }
 
-FileError::FileError(std::string file, const std::string& what)
-    : ToolError(file + ": " + what), m_file(std::move(file)) {}
+FileError::FileError(std::string file, const std::string& what, int code)
+    : ToolError(file + ": " + what, code), m_file(std::move(file)) {}
 
 std::string StatusCause(std::uint32_t status) {
     std::string text = "status " + std::to_string(status) + ": " + WithoutStop(StatusMessage(status));
@@ -76,34 +81,117 @@ std::string StatusCause(std::uint32_t status) {
     return text;
 }
 
-int ReportFailure(const std::string& subject) {
-    const std::string prefix = "netdb: " + (subject.empty() ? std::string() : subject + ": ");
+ExitCode ExitCodeOfStatus(std::uint32_t status) {
+    switch (status) {
+        case 3211:  // the table is in use by another
+        case 3218:
+        case 3260:
+            return kExitBusy;
+        case 3049:
+        case 3078:
+        case 3343:
+            return kExitNotDatabase;
+        case 3026:
+        case 3027:
+        case 3043:
+        case 3044:
+        case 3051:
+            return kExitIo;
+        default:
+            return kExitNo;
+    }
+}
+
+const char* ExitCodeHelp() {
+    static const std::string text = [] {
+        std::string out;
+        for (const ExitCodeEntry& e : kExitCodes) out += "  " + std::to_string(e.code) + "  " + e.meaning + "\n";
+        return out;
+    }();
+    return text.c_str();
+}
+
+namespace {
+
+struct Failure {
+    int code;
+    std::string message;  // without "netdb: "
+};
+
+// What a held lock says: the file, and how long the command waited for it.
+std::string BusyMessage(const std::string& file) {
+    const char* waited = std::getenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
+    return "busy: another program is writing " + (file.empty() ? std::string("the database") : file) + " (waited " +
+           (waited ? std::string(waited) : std::string("5000")) + " ms; --timeout MS waits longer)";
+}
+
+Failure FromStatus(const std::string& prefix, const std::string& operation, std::uint32_t status,
+                   const std::string& detail) {
+    // Status 1 covers several causes: the command's own detail names it.
+    std::string text = prefix + operation + " failed with ";
+    if (status == 1 && !detail.empty())
+        text += "status 1: " + detail;
+    else
+        text += StatusCause(status) + (detail.empty() ? "" : "; " + detail);
+    return {ExitCodeOfStatus(status), text};
+}
+
+Failure Describe(const std::string& subject) {
+    const std::string prefix = subject.empty() ? std::string() : subject + ": ";
     try {
         throw;
     } catch (const StatusError& e) {
-        // Status 1 covers several causes: the command's own detail names it.
-        std::cerr << prefix << e.operation() << " failed with ";
-        if (e.status() == 1 && !e.detail().empty())
-            std::cerr << "status 1: " << e.detail();
-        else
-            std::cerr << StatusCause(e.status()) << (e.detail().empty() ? "" : "; " + e.detail());
-        std::cerr << '\n';
+        return FromStatus(prefix, e.operation(), e.status(), e.detail());
     } catch (const FileError& e) {
-        std::cerr << "netdb: " << e.what() << '\n';
+        if (e.code() == kExitBusy) return {kExitBusy, BusyMessage(e.file())};
+        return {e.code(), e.what()};
     } catch (const ToolError& e) {
-        std::cerr << "netdb: " << e.what() << '\n';
+        return {e.code(), e.what()};
     } catch (const CDaoException& e) {
-        std::cerr << prefix << StatusCause(static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode)) << '\n';
+        const auto status = static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
+        return {ExitCodeOfStatus(status), prefix + StatusCause(status)};
     } catch (CFileException* e) {
         // The rebuild's rename reports its failure as the host's file error.
-        std::cerr << "netdb: " << e->m_strFileName.GetString() << ": file error (cause " << e->m_cause << ")\n";
+        Failure f{kExitIo, std::string(e->m_strFileName.GetString()) + ": file error (cause " +
+                               std::to_string(e->m_cause) + ")"};
         e->Delete();
+        return f;
     } catch (const CFileException& e) {
-        std::cerr << "netdb: " << e.m_strFileName.GetString() << ": file error (cause " << e.m_cause << ")\n";
+        return {kExitIo,
+                std::string(e.m_strFileName.GetString()) + ": file error (cause " + std::to_string(e.m_cause) + ")"};
     } catch (const std::exception& e) {
-        std::cerr << prefix << e.what() << '\n';
+        return {kExitNo, prefix + e.what()};
     }
-    return 1;
+}
+
+}  // namespace
+
+int ReportMessage(const std::string& message, int code, bool json) {
+    std::cerr << "netdb: " << message << '\n';
+    if (json) {
+        const char* name = "no";
+        for (const ExitCodeEntry& e : kExitCodes)
+            if (e.code == code) name = e.name;
+        Json error = Json::object();
+        error["error"] = name;
+        error["exit"] = code;
+        error["message"] = message;
+        std::cout << error.dump(2) << '\n';
+    }
+    return code;
+}
+
+int ReportFailure(const std::string& subject, bool json) {
+    Failure failure = Describe(subject);
+    // A Jet file refused by a build that reads none: say so, and what to do.
+    if (failure.code == kExitNotDatabase && !subject.empty() && !dao::jetfile::ReaderAvailable() &&
+        dao::jetfile::HasJetSignature(subject))
+        failure.message +=
+            "; it is a Jet file, and this build reads no Jet files (it was built without libmdb: "
+            "apt-get install mdbtools-dev, then build again)";
+    // A busy status names neither file nor lock: say what it means.
+    if (failure.code == kExitBusy && failure.message.rfind("busy: ", 0) != 0) failure.message = BusyMessage(subject);
+    return ReportMessage(failure.message, failure.code, json);
 }
 
 }  // namespace netdb

@@ -45,6 +45,12 @@ struct TableDesc {
     std::span<const FieldDesc> fields;
 };
 
+// The characters a text field holds: its width less the terminator that
+// the library's readers need room for.
+constexpr std::int32_t TextCapacity(const FieldDesc& field) {
+    return field.size - 1;
+}
+
 // Kinds of the host interface.
 using varnel::kDBNetworkInformation;
 using varnel::kIDKindCpu;

@@ -1,6 +1,7 @@
 #include "TextTable.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "Convert.h"
 
@@ -13,8 +14,8 @@ std::size_t Width(const std::string& s) {
         std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+std::string CsvField(const std::string& s, char delimiter) {
+    if (s.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) return s;
     std::string out = "\"";
     for (char c : s) {
         if (c == '"') out += '"';
@@ -35,6 +36,43 @@ void PrintLine(std::ostream& out, const std::vector<std::string>& cells, const s
     out << line << '\n';
 }
 
+bool SameColumn(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::size_t ColumnIndex(const TextTable& table, const std::string& name) {
+    for (std::size_t c = 0; c < table.headers.size(); ++c)
+        if (SameColumn(table.headers[c], name)) return c;
+    std::string list;
+    for (const std::string& h : table.headers) list += (list.empty() ? "" : ", ") + h;
+    throw ToolError("no column \"" + name + "\" (the columns: " + list + ")", kExitUsage);
+}
+
+// The table with only the chosen columns (all when none is chosen), and
+// without the JSON-only ones unless for JSON.
+TextTable Selected(const TextTable& table, const std::vector<std::string>& columns, bool json) {
+    std::vector<std::size_t> keep;
+    keep.reserve(std::max(columns.size(), table.headers.size()));
+    for (const std::string& name : columns) keep.push_back(ColumnIndex(table, name));
+    if (columns.empty())
+        for (std::size_t c = 0; c < table.headers.size(); ++c)
+            if (json || c >= table.jsonOnly.size() || !table.jsonOnly[c]) keep.push_back(c);
+    TextTable out;
+    for (std::size_t c : keep) {
+        out.headers.push_back(table.headers[c]);
+        out.numeric.push_back(table.numeric[c]);
+    }
+    for (const auto& row : table.rows) {
+        std::vector<std::string> cells;
+        cells.reserve(keep.size());
+        for (std::size_t c : keep) cells.push_back(row[c]);
+        out.rows.push_back(std::move(cells));
+    }
+    return out;
+}
+
 }  // namespace
 
 TextTable ToTextTable(const Rows& rows) {
@@ -51,48 +89,57 @@ TextTable ToTextTable(const Rows& rows) {
     return table;
 }
 
-void PrintAligned(std::ostream& out, const TextTable& table) {
+void PrintAligned(std::ostream& out, const TextTable& table, bool header) {
     std::vector<std::size_t> widths;
     for (const std::string& h : table.headers) widths.push_back(Width(h));
     for (const auto& row : table.rows)
         for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
-    PrintLine(out, table.headers, widths, table.numeric);
-    std::vector<std::string> rule;
-    for (std::size_t w : widths) rule.emplace_back(w, '-');
-    PrintLine(out, rule, widths, table.numeric);
+    if (header) {
+        PrintLine(out, table.headers, widths, table.numeric);
+        std::vector<std::string> rule;
+        for (std::size_t w : widths) rule.emplace_back(w, '-');
+        PrintLine(out, rule, widths, table.numeric);
+    }
     for (const auto& row : table.rows) PrintLine(out, row, widths, table.numeric);
 }
 
-void PrintCsv(std::ostream& out, const TextTable& table, bool crlf) {
+void PrintCsv(std::ostream& out, const TextTable& table, const Output& output) {
     const auto line = [&](const std::vector<std::string>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c) out << (c ? "," : "") << CsvField(cells[c]);
-        out << (crlf ? "\r\n" : "\n");
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out << (c ? std::string(1, output.delimiter) : std::string()) << CsvField(cells[c], output.delimiter);
+        out << (output.crlf ? "\r\n" : "\n");
     };
-    line(table.headers);
+    if (output.header) line(table.headers);
     for (const auto& row : table.rows) line(row);
 }
 
-void PrintJson(std::ostream& out, const TextTable& table) {
+void PrintJson(std::ostream& out, const TextTable& table, bool lines) {
     Json array = Json::array();
     for (const auto& row : table.rows) {
         Json object = Json::object();
         for (std::size_t c = 0; c < row.size(); ++c)
             object[table.headers[c]] = table.numeric[c] && !row[c].empty() ? Json::parse(row[c]) : Json(row[c]);
-        array.push_back(std::move(object));
+        if (lines)
+            out << object.dump() << '\n';
+        else
+            array.push_back(std::move(object));
     }
-    out << array.dump(2) << '\n';
+    if (!lines) out << array.dump(2) << '\n';
 }
 
 void Print(std::ostream& out, const TextTable& table, const Output& output) {
+    const bool json = output.format == Format::Json || output.format == Format::Jsonl;
+    const TextTable shown = Selected(table, output.columns, json);
     switch (output.format) {
         case Format::Text:
-            PrintAligned(out, table);
+            PrintAligned(out, shown, output.header);
             break;
         case Format::Csv:
-            PrintCsv(out, table, output.crlf);
+            PrintCsv(out, shown, output);
             break;
         case Format::Json:
-            PrintJson(out, table);
+        case Format::Jsonl:
+            PrintJson(out, shown, output.format == Format::Jsonl);
             break;
     }
 }
@@ -104,12 +151,13 @@ void PrintValue(std::ostream& out, const std::string& name, std::optional<std::i
             out << text << '\n';
             break;
         case Format::Csv:
-            PrintCsv(out, TextTable{{name}, {true}, {{text}}}, output.crlf);
+            PrintCsv(out, TextTable{{name}, {true}, {{text}}, {}}, output);
             break;
-        case Format::Json: {
+        case Format::Json:
+        case Format::Jsonl: {
             Json object = Json::object();
             object[name] = value ? Json(*value) : Json(nullptr);
-            out << object.dump(2) << '\n';
+            out << (output.format == Format::Jsonl ? object.dump() : object.dump(2)) << '\n';
             break;
         }
     }

@@ -1,6 +1,13 @@
 #include "jet/JetImport.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "ColumnTypes.h"
@@ -102,6 +109,17 @@ sql::ColumnInfo OurColumn(const StreamColumn& c, unsigned char version) {
     }
 }
 
+// VARNEL_DAO_JET_CODEPAGE: a Windows code page number (1 to 65535) for the
+// text of Jet 3.0 files; unset or another value leaves the file's own.
+std::optional<std::uint16_t> CodePageSetting() {
+    const char* value = std::getenv(kEnvJetCodePage);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(value, &end, 10);
+    if (*end != '\0' || number < 1 || number > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(number);
+}
+
 // Builds the tables and rows of the stream into a new database.
 class Builder final : public StreamSink {
 public:
@@ -109,8 +127,10 @@ public:
 
     void File(const StreamFile& file) override {
         m_version = file.version;
-        // Jet reads a code page of 0 as the western one.
-        const std::uint16_t codePage = file.codePage != fmt::kCodePageUnset ? file.codePage : fmt::kCodePageWestern;
+        // Jet reads a code page of 0 as the western one; the setting names
+        // the right one for a file whose own is wrong.
+        std::uint16_t codePage = file.codePage != fmt::kCodePageUnset ? file.codePage : fmt::kCodePageWestern;
+        if (const auto chosen = CodePageSetting()) codePage = *chosen;
         m_text = std::make_unique<TextDecoder>(file.version, codePage);
         const std::uint16_t sortOrder = file.sortOrder != 0 ? file.sortOrder : fmt::kSortOrderGeneral;
         m_db.SetProperties(LocaleOf(sortOrder, codePage), file.version == fmt::kVersionJet4 ? kVersion40 : kVersion30);
@@ -167,6 +187,59 @@ private:
     Statement m_insert;
 };
 
+// What identifies one version of a file: the same name, inode, size and
+// change times.
+struct FileVersion {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    bool operator==(const FileVersion& o) const noexcept {
+        return path == o.path && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileVersion> VersionOf(const std::string& path) noexcept {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileVersion{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The streams the reader made, one per file version, for the process: a
+// command that opens the same Jet file many times (one open per query)
+// starts one reader for it. A stream is kept only when the file did not
+// change while it was read; a few recent files are kept.
+class StreamCache {
+public:
+    std::shared_ptr<const std::string> Find(const FileVersion& version) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_entries)
+            if (entry.first == version) return entry.second;
+        return nullptr;
+    }
+    void Keep(const FileVersion& version, std::shared_ptr<const std::string> stream) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end();)
+            it = it->first.path == version.path ? m_entries.erase(it) : it + 1;
+        m_entries.emplace_front(version, std::move(stream));
+        if (m_entries.size() > kKept) m_entries.pop_back();
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex m_mutex;
+    std::deque<std::pair<FileVersion, std::shared_ptr<const std::string>>> m_entries;
+};
+
+StreamCache& Streams() {
+    static StreamCache cache;
+    return cache;
+}
+
 }  // namespace
 
 bool IsJetFile(const std::string& path) noexcept {
@@ -187,8 +260,13 @@ std::unique_ptr<Connection> ImportJetStream(std::string_view stream, const std::
 
 std::unique_ptr<Connection> ImportJetFile(const std::string& path, bool readOnly) {
     const JetHeader header = ReadJetHeader(path);
-    const std::string stream = ReadInChild(path, header, ChildLimits::FromEnvironment());
-    return ImportJetStream(stream, path, readOnly);
+    const auto before = VersionOf(path);
+    std::shared_ptr<const std::string> stream = before ? Streams().Find(*before) : nullptr;
+    if (!stream) {
+        stream = std::make_shared<const std::string>(ReadInChild(path, header, ChildLimits::FromEnvironment()));
+        if (const auto after = VersionOf(path); before && after && *before == *after) Streams().Keep(*before, stream);
+    }
+    return ImportJetStream(*stream, path, readOnly);
 }
 
 }  // namespace dao::jetfile

@@ -97,6 +97,9 @@ constexpr int kDefaultBusyTimeoutMs = 5000;
 // the most the reader may hand over).
 constexpr const char* kEnvJetTimeout = "VARNEL_DAO_JET_TIMEOUT_MS";
 constexpr const char* kEnvJetMemory = "VARNEL_DAO_JET_MEMORY_MB";
+// The Windows code page of the text of Jet 3.0 files, for a file whose own
+// is wrong (a number such as 1251); unset keeps the file's.
+constexpr const char* kEnvJetCodePage = "VARNEL_DAO_JET_CODEPAGE";
 constexpr int kDefaultJetTimeoutMs = 10000;
 constexpr int kMinJetTimeoutMs = 1;
 constexpr int kMaxJetTimeoutMs = 600000;
