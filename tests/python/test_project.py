@@ -41,7 +41,10 @@ def test_topology_as_the_tool_answers(project_folder):
                     assert network.total(uid) == netdb(net, project_folder, "total", uid, "--json")["total"]
                     tool = netdb(net, project_folder, "stations", uid, "--json")
                     ours = [{**s.as_dict(), **u.as_dict()} for s, u in network.stations(uid)]
-                    assert [{k: row[k] for k in t} for row, t in zip(ours, tool)] == tool
+                    # The tool names the type codes and gives each code beside its name.
+                    codes = [{k: row[k[:-len(" Code")]] if k.endswith(" Code") else row[k] for k in t if
+                              not (k + " Code") in t} for row, t in zip(ours, tool)]
+                    assert codes == [{k: v for k, v in t.items() if not (k + " Code") in t} for t in tool]
                     assert len(ours) == len(tool)
         for unit in p.units():
             assert p.relay_cpus(unit.unit_id) == [c["CPU ID"] for c in netdb("relay", project_folder, unit.unit_id,

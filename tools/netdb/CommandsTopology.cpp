@@ -115,7 +115,7 @@ void PrintMasters(Session& session, const std::vector<_STDBUNITINFO>& units, con
     for (const _STDBUNITINFO& u : units) {
         if (!IsCCLinkMaster(u)) continue;
         const auto station = StationOf(session, u.lCpuID);
-        table.rows.push_back({std::to_string(u.lUnitID), std::to_string(u.lCpuID), station ? TypeNameOf(*station) : "",
+        table.rows.push_back({std::to_string(u.lUnitID), std::to_string(u.lCpuID), station ? CpuTypeName(*station) : "",
                               StationTypeName(u.lStationType), std::to_string(u.lStationType),
                               std::to_string(u.lNetworkNumber), std::to_string(u.lAllStationNumber),
                               std::to_string(u.lLimit), std::to_string(CCLinkStations(session, u.lUnitID).size())});

@@ -12,7 +12,7 @@ const std::vector<Scenario>& Scenarios() {
         {"import",
          {"p"},
          {{"netdb", "import", "@p", "fixture"}},
-         {{"netdb", "import", "@p", "fixture"}, {"netdb", "import", "--replace", "@p", "fixture"}}},
+         {{"netdb", "import", "--upsert", "@p", "fixture"}, {"netdb", "import", "--replace", "@p", "fixture"}}},
         {"import-new", {"p"}, {}, {{"netdb", "import", "@p", "fixture"}}},
         {"set",
          {"p"},
