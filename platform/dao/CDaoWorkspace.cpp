@@ -121,6 +121,89 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     temp.Keep();
 }
 
+namespace {
+
+// True when the connection's file is in WAL mode.
+bool InWalMode(dao::Connection& connection) {
+    dao::Statement mode(connection.handle(), "PRAGMA journal_mode");
+    return mode.Step() && strcasecmp(std::string(mode.ColumnText(0)).c_str(), "wal") == 0;
+}
+
+// The name a database of ours at `path` is replaced under: the file a link
+// in its folder leads to (the connection's checks refused any other link).
+std::string ReplacedName(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// Moves the finished copy over `to` in one rename, with the mode and group
+// of the file it replaces (FileOps.h: its lock goes before it takes the name).
+void MoveOver(dao::files::TempFile& temp, const std::string& to) {
+    temp.TakeModeAndGroupOf(to);
+    temp.Unlock();
+    dao::files::MoveReplace(temp.path(), to);
+    temp.Keep();
+}
+
+// Takes the copy's name for a missing destination while it is still free;
+// false when another process made a file there meanwhile.
+bool MoveIntoFreeName(dao::files::TempFile& temp, const std::string& to, bool retried) {
+    try {
+        temp.Unlock();
+        dao::files::MoveNoReplace(temp.path(), to);
+    } catch (const CDaoException& e) {
+        if (retried || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists) throw;
+        return false;
+    }
+    temp.Keep();
+    return true;
+}
+
+// Replaces a database of ours in rollback-journal mode: `compact` writes the
+// copy while `target` holds the file's write lock, and the copy takes the
+// name by a rename before the lock goes. No commit ever shrinks the file in
+// place, so no state of the disk has a cut file beside the journal of its
+// old content; a writer that began before waits for the lock, and one after
+// opens the new file.
+template <typename Compact>
+void ReplaceByRename(dao::Connection& target, dao::files::TempFile& temp, Compact&& compact) {
+    const std::string name = ReplacedName(target.path());
+    dao::Transaction hold(target, dao::Transaction::Kind::Immediate);
+    compact();
+    MoveOver(temp, name);
+}
+
+// Copies every page of `copy` into `target` under the target's own locks
+// (WAL mode, where the commit cuts nothing in place: the WAL holds the new
+// pages until a checkpoint). Throws only when the destination does not read
+// as the copy afterwards.
+void BackupInto(dao::Connection& target, const std::string& copyPath, const std::string& to) {
+    // The file stays the same database: the copy takes its identity, so
+    // that the backup's WAL frames match the file.
+    if (const std::string identity = target.Identity(); !identity.empty()) {
+        auto named = dao::Connection::OpenExisting(copyPath, false);
+        dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
+        named->StoreIdentity(identity);
+        transaction.Commit();
+    }
+    auto copy = dao::Connection::OpenSource(copyPath);
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
+    if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int systemError = sqlite3_system_errno(target.handle());
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped == SQLITE_DONE && finished == SQLITE_OK) return;
+    // A step that fails once the new content is durable (a checkpoint's
+    // truncate, a folder sync) is no failure: what the destination reads as
+    // decides, or the caller would retry or give up on a replaced file.
+    if ((stepped & 0xff) == SQLITE_IOERR && dao::ReadsAs(to, copyPath)) return;
+    if (stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(stepped, systemError, to);
+    dao::ThrowSqliteOn(target.handle(), finished, to);
+}
+
+}  // namespace
+
 void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination, const char* locale, int options) {
     const std::string from = Text(source);
     const std::string to = Text(destination);
@@ -128,80 +211,33 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
-    CompactInto(from, temp.path(), locale, options);
+    bool compacted = false;
+    const auto compact = [&] {
+        if (!compacted) CompactInto(from, temp.path(), locale, options);
+        compacted = true;
+    };
+    // A Jet file is never one of ours: it takes the name by a move.
     if (AsksForJet3(options)) {
-        // A Jet file is never one of ours: it takes the name by a move, with
-        // the mode and group of the file it replaces.
-        temp.TakeModeAndGroupOf(to);
-        temp.Unlock();
-        dao::files::MoveReplace(temp.path(), to);
-        temp.Keep();
+        compact();
+        MoveOver(temp, to);
         return;
     }
-
-    // Copies every page under the destination's own locks: connections that
-    // have it open keep a valid file and see the old content or the new.
-    int stepped = SQLITE_OK;  // the backup's last step
-    const auto backupInto = [&](dao::Connection& target) {
-        // The file stays the same database: the copy takes its identity, so
-        // that the backup's journal matches the file whichever of its pages
-        // an interruption left there.
-        if (const std::string identity = target.Identity(); !identity.empty()) {
-            auto named = dao::Connection::OpenExisting(temp.path(), false);
-            dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
-            named->StoreIdentity(identity);
-            transaction.Commit();
-        }
-        auto copy = dao::Connection::OpenSource(temp.path());
-        sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
-        if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
-        stepped = sqlite3_backup_step(backup, -1);
-        const int systemError = sqlite3_system_errno(target.handle());
-        const int finished = sqlite3_backup_finish(backup);
-        if (stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(stepped, systemError, to);
-        if (finished != SQLITE_OK) dao::ThrowSqliteOn(target.handle(), finished, to);
-    };
     for (bool retried = false;; retried = true) {
         if (auto target = dao::Connection::TryOpenOurs(to)) {
-            try {
-                backupInto(*target);
-            } catch (const CDaoException&) {
-                // The commit can fail with an I/O error once it is durable:
-                // the journal is deleted and then its folder sync fails, or
-                // the file's pages past the copy's end cannot be cut off.
-                // What the destination reads as now decides; reporting a
-                // failure for a replacement that happened would make the
-                // caller retry or give up on a file already replaced. The
-                // surplus pages lie past the file's recorded size, and the
-                // next write's commit cuts them off.
-                if ((stepped & 0xff) != SQLITE_IOERR) throw;
-                target.reset();
-                if (!dao::ReadsAs(to, temp.path())) throw;
-            }
-            return;
+            if (!InWalMode(*target)) return ReplaceByRename(*target, temp, compact);
+            compact();
+            return BackupInto(*target, temp.path(), to);
         }
+        compact();
         std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
-            // A missing destination takes the copy's name only while the name
-            // is still free: a database another process made there meanwhile
-            // is written through its locks on the next round instead.
-            try {
-                temp.Unlock();
-                dao::files::MoveNoReplace(temp.path(), to);
-            } catch (const CDaoException& e) {
-                if (retried || e.m_pErrorInfo->m_lErrorCode != dao::jet::kDatabaseExists) throw;
-                continue;
-            }
-            temp.Keep();
-            return;
+        if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
+            // A file of that name that is not a database of ours is replaced,
+            // as deleting it first would.
+            return MoveOver(temp, to);
         }
-        // A file of that name that is not a database of ours is replaced, as
-        // deleting it first would; the new file keeps its mode and group.
-        temp.TakeModeAndGroupOf(to);
-        temp.Unlock();
-        dao::files::MoveReplace(temp.path(), to);
-        temp.Keep();
-        return;
+        // A database another process made at the free name meanwhile is
+        // written through its locks on the next round instead.
+        if (MoveIntoFreeName(temp, to, retried)) return;
     }
 }
 
@@ -214,13 +250,19 @@ void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale)
     const DropKept kept(file);
     auto connection = dao::Connection::OpenExisting(file, false);
     if (connection->readOnly()) dao::ThrowJetError(dao::jet::kReadOnly, file);
-    // VACUUM is atomic and changes no row; the locale follows in its own
-    // transaction, so a failure of either leaves a file with the old content.
-    connection->Exec("VACUUM");
-    if (locale != nullptr && *locale != '\0') {
-        dao::Transaction transaction(*connection, dao::Transaction::Kind::Immediate);
-        connection->NoteWrite();
-        connection->SetProperties(locale, connection->version());
-        transaction.Commit();
+    const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : connection->locale();
+    if (!InWalMode(*connection)) {
+        // Rebuilt beside the file and renamed over it: the same rows, the
+        // locale, and a commit that never cuts the file in place.
+        dao::files::TempFile temp(ReplacedName(file));
+        return ReplaceByRename(*connection, temp, [&] { CompactInto(file, temp.path(), newLocale.c_str(), 0); });
     }
+    // VACUUM is atomic and changes no row; in WAL mode its pages wait in the
+    // WAL until a checkpoint. The locale follows in its own transaction, so a
+    // failure of either leaves a file with the old content.
+    connection->Exec("VACUUM");
+    dao::Transaction transaction(*connection, dao::Transaction::Kind::Immediate);
+    connection->NoteWrite();
+    connection->SetProperties(newLocale, connection->version());
+    transaction.Commit();
 }

@@ -381,8 +381,15 @@ protected:
             ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
             int total[static_cast<int>(FaultStep::kCount)] = {};
             for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
-            if (name == "UpLoadDataBase") {
-                EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
+            // The upload of a smaller copy never cuts the share database in
+            // place in rollback mode (a cut file beside the journal of its
+            // old content is what a power cut could leave); in WAL mode the
+            // checkpoint cuts it once the WAL holds the new pages.
+            const int truncates = total[static_cast<int>(FaultStep::Truncate)];
+            if (std::string(std::getenv(kJournalModeVariable)) != "WAL") {
+                EXPECT_EQ(truncates, 0) << name << " cuts a file in rollback mode";
+            } else if (name == "UpLoadDataBase") {
+                EXPECT_GT(truncates, 0) << "the upload's checkpoint truncates nothing";
             }
             for (const Fault& fault : kFaults) {
                 int refused = 0, done = 0;
@@ -442,4 +449,28 @@ TEST_F(TransferFaultTest, IoErrorAtEveryStepInWalMode) {
         EXPECT_EQ(StrayFiles(m_share.path()).size() + StrayFiles(m_copy.path()).size(), 0u) << "left after a read";
         return refused;
     });
+}
+
+// A rebuild that shrinks the file writes the compacted copy beside it and
+// renames it over the file: no call cuts the share database in place, so no
+// power cut can leave a cut file beside the journal of its old content.
+TEST_F(TransferFaultTest, RebuildNeverCutsTheFileInRollbackMode) {
+    Prepare("DELETE");
+    {
+        Project project(m_share.path());
+        ASSERT_EQ(project.api().ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, 1), 0u);
+    }
+    KeepFiles();
+    const auto& operations = WritingOperations();
+    const auto rebuild = std::find_if(operations.begin(), operations.end(), [](const WritingOperation& operation) {
+        return std::string(operation.name) == "RemodelDataBase";
+    });
+    ASSERT_NE(rebuild, operations.end());
+    SharedArray<FaultCounts> counts(1);
+    const Trial trial = Run(*rebuild, [&counts] { InstallFaultVfs(FaultPlan{}, &counts[0]); });
+    EXPECT_EQ(trial.status, 0u);
+    EXPECT_EQ(counts[0].calls[static_cast<int>(FaultStep::Truncate)], 0) << "the share database was cut in place";
+    EXPECT_LT(FileBytes(SharePath())->size(), ShareSize()) << "the rebuild did not compact";
+    EXPECT_EQ(IntegrityCheck(SharePath()), "ok");
+    EXPECT_EQ(trial.strays, 0u);
 }
