@@ -101,6 +101,43 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noex
 
 }  // namespace
 
+ProbedEntry::ProbedEntry(int fd, const struct stat& st)
+    : m_fd(fd), m_stat(st), m_name("/proc/self/fd/" + std::to_string(fd)) {}
+
+ProbedEntry::ProbedEntry(ProbedEntry&& other) noexcept
+    : m_fd(other.m_fd), m_stat(other.m_stat), m_name(std::move(other.m_name)) {
+    other.m_fd = -1;
+}
+
+ProbedEntry::~ProbedEntry() {
+    // An O_PATH descriptor holds no lock: closing it takes none away.
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int ProbedEntry::Open(int flags) const noexcept {
+    if ((flags & O_CREAT) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::open(m_name.c_str(), flags | O_CLOEXEC);
+}
+
+ProbedEntry ProbeEntry(const std::string& path, bool followLinks) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT && !IsFolder(FolderOf(path))) ThrowJetError(jet::kInvalidPath, path);
+        if (errno == ENOENT) ThrowJetError(jet::kFileNotFound, path);
+        ThrowOpenErrno(errno, path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowOpenErrno(error, path);
+    }
+    return ProbedEntry(fd, st);
+}
+
 void RequireExistingFile(const std::string& path) {
     if (!path.empty()) RequireReachableFolder(path, jet::kCannotOpen);
     if (path.empty() || !IsFolder(FolderOf(path))) ThrowJetError(jet::kInvalidPath, path);

@@ -14,9 +14,55 @@
 //   - only regular files are opened (a FIFO would block the open).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace dao::files {
+
+// The entry at a path, held by an O_PATH descriptor: taking and closing one
+// neither blocks (a FIFO) nor drops any POSIX lock of the process (unlike a
+// descriptor of open()), so it may be taken of any database file at any
+// moment. What it names is fixed once taken: a later rename of the path
+// does not change it. The way every descriptor of a database file, journal
+// or copy by path starts:
+//   - ProbeEntry, then kind() (from fstat) decides whether it is opened;
+//   - a database file is then opened by path through SQLite's file layer
+//     (VfsFile), and a second probe's SameEntry confirms that the file
+//     opened is the one checked;
+//   - any other file (a journal, a copy being written, a temporary file)
+//     is opened by Open(), which opens this very inode.
+class ProbedEntry {
+public:
+    ProbedEntry(ProbedEntry&& other) noexcept;
+    ProbedEntry& operator=(ProbedEntry&&) = delete;
+    ProbedEntry(const ProbedEntry&) = delete;
+    ~ProbedEntry();
+
+    const struct stat& kind() const noexcept { return m_stat; }
+    bool IsRegular() const noexcept { return S_ISREG(m_stat.st_mode); }
+    // True when `other` is the same file (device and inode).
+    bool SameEntry(const ProbedEntry& other) const noexcept {
+        return m_stat.st_dev == other.m_stat.st_dev && m_stat.st_ino == other.m_stat.st_ino;
+    }
+    // open(2) of this very inode ("/proc/self/fd/N") with `flags` (O_CLOEXEC
+    // added; O_CREAT refused):
+    // a descriptor the caller owns, or -1 with errno set. Never for a
+    // database file that a connection of this process may have open.
+    int Open(int flags) const noexcept;
+
+private:
+    friend ProbedEntry ProbeEntry(const std::string& path, bool followLinks);
+    ProbedEntry(int fd, const struct stat& st);
+    int m_fd;
+    struct stat m_stat;
+    std::string m_name;
+};
+
+// The entry at `path` (the last name followed when it is a symbolic link and
+// `followLinks`). Throws the mapped open error (3024 for a missing entry,
+// 3044 for a missing folder, 3051 for a permission lacking).
+ProbedEntry ProbeEntry(const std::string& path, bool followLinks);
 
 // Throws 3044 when the folder of `path` is missing or `path` names anything
 // but a regular file (a folder, a FIFO, a device), 3024 when the file is

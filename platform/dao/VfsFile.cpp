@@ -12,8 +12,13 @@
 
 namespace dao::files {
 
-VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
-    RequireExistingFile(m_path);
+VfsFile::VfsFile(const std::string& path, Mode mode) {
+    RequireExistingFile(path);
+    // The kind is taken of the entry without opening it (nothing blocks);
+    // SameEntry below makes sure the file SQLite opened is the one checked.
+    const ProbedEntry entry = ProbeEntry(path, true);
+    if (!entry.IsRegular()) ThrowJetError(jet::kInvalidPath, path);
+    m_path = path;
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     if (vfs == nullptr) ThrowJetError(jet::kDiskOrNetworkError, path);
     const auto size = static_cast<std::size_t>(vfs->szOsFile);
@@ -29,10 +34,24 @@ VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
         ThrowSqlite(rc, path);
     }
     m_file = file;
+    m_name = path;
+    if (!entry.SameEntry(ProbeEntry(path, true))) ThrowJetError(jet::kInvalidPath, path);
 }
 
 VfsFile::~VfsFile() {
-    if (m_file != nullptr && m_file->pMethods != nullptr) m_file->pMethods->xClose(m_file);
+    if (m_file == nullptr || m_file->pMethods == nullptr) return;
+    if (m_locked) m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+    m_file->pMethods->xClose(m_file);
+}
+
+bool VfsFile::LockShared() noexcept {
+    m_locked = m_locked || m_file->pMethods->xLock(m_file, SQLITE_LOCK_SHARED) == SQLITE_OK;
+    return m_locked;
+}
+
+bool VfsFile::WriteLocked() noexcept {
+    int reserved = 0;
+    return m_file->pMethods->xCheckReservedLock(m_file, &reserved) == SQLITE_OK && reserved != 0;
 }
 
 std::size_t VfsFile::ReadAt(unsigned char* out, std::size_t count, std::uint64_t offset) noexcept {
@@ -50,13 +69,13 @@ std::size_t VfsFile::ReadAt(unsigned char* out, std::size_t count, std::uint64_t
 std::uint64_t VfsFile::Size() {
     sqlite3_int64 size = 0;
     const int rc = m_file->pMethods->xFileSize(m_file, &size);
-    if (rc != SQLITE_OK) ThrowSqlite(rc, m_path);
+    if (rc != SQLITE_OK) ThrowSqlite(rc, m_name);
     return static_cast<std::uint64_t>(size);
 }
 
 void VfsFile::Sync() {
     const int rc = m_file->pMethods->xSync(m_file, SQLITE_SYNC_FULL);
-    if (rc != SQLITE_OK) ThrowSqlite(rc, m_path);
+    if (rc != SQLITE_OK) ThrowSqlite(rc, m_name);
 }
 
 }  // namespace dao::files

@@ -205,7 +205,7 @@ T
     mkdir -p "$WORK/bad"
     : >"$WORK/bad/NetworkInformation.mdb"
     run check "$WORK/bad"
-    expect_rc 1 check of an empty file
+    expect_rc 5 check of an empty file
     expect_out_has "not sound: $WORK/bad/NetworkInformation.mdb: cannot open: status 3343" check empty file
     expect_out_has "not a share database" check empty file
 
@@ -385,7 +385,7 @@ case_usage() {
     run --help
     expect_rc 0 --help
     expect_out_has "Overlap" --help
-    for cmd in create tables show export import host newid clear set relay clones cclink zenring exists check \
+    for cmd in create tables show export import host newid clear set relay clones cclink zenring exists check recover \
         upload download rebuild graph demo; do
         run "$cmd" --help
         expect_rc 0 "$cmd --help"
@@ -533,7 +533,7 @@ case_formats() {
     expect_rc 1 exists no
     [ "$(jq .exists "$WORK/out")" == false ] || fail "exists --json of an empty folder: $OUT"
     run check "$WORK/bad" --json
-    expect_rc 1 check unsound
+    expect_rc 5 check unsound
     [ "$(jq -r .reason "$WORK/out")" != null ] || fail "check --json gives no reason: $OUT"
 
     # The database file's path stands for its folder.
@@ -772,6 +772,48 @@ case_shared() {
     expect_out 5 "the counter the other member set"
     [ "$(mode_group "$group/NetworkInformation.mdb")" == "664 61000" ] ||
         fail "after use: $(mode_group "$group/NetworkInformation.mdb")"
+}
+
+# A crashed writer's journal beside a copy: check reports it and changes
+# nothing (a second check finds the same); a journal the engine refuses is
+# named with the command that sets it aside, which moves it under a dated
+# name; an extra column is named as such.
+case_journal() {
+    command -v sqlite3 >/dev/null || { echo "skipped: no sqlite3"; exit 77; }
+    small_project j
+    local db="$PROJECT/NetworkInformation.mdb"
+    # A writer killed mid-transaction, its cache too small to hold the change.
+    sqlite3 "$db" 'PRAGMA cache_size=1; BEGIN IMMEDIATE; INSERT INTO "Unit" ("UNIT ID") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i + 1000 FROM n;
+        .shell kill -9 $PPID' >/dev/null 2>&1
+    [ -s "$db-journal" ] || { echo "skipped: no journal left"; exit 77; }
+    local before
+    before=$(md5sum "$db" "$db-journal")
+    for round in 1 2; do
+        run check "$PROJECT"
+        expect_rc 0 "check beside an interrupted write ($round)"
+        expect_out_has "an interrupted write's journal lies beside it" "check beside an interrupted write"
+    done
+    [ "$(md5sum "$db" "$db-journal")" == "$before" ] || fail "check changed the file or its journal"
+    # Garbage where the journal's page records are: refused, named, set aside.
+    printf '\377%.0s' $(seq 4096) | dd of="$db-journal" bs=1 seek=512 conv=notrunc status=none
+    run check "$PROJECT"
+    if [ "$RC" -eq 5 ]; then
+        expect_out_has "$db-journal: refused" check of a refused journal
+        expect_out_has "netdb recover $PROJECT" check of a refused journal
+    fi
+    run recover "$PROJECT"
+    expect_rc 0 recover
+    expect_out_has "set aside $db-journal.set-aside-" recover
+    [ ! -e "$db-journal" ] || fail "recover left the journal"
+    ls "$PROJECT"/NetworkInformation.mdb-journal.set-aside-* >/dev/null || fail "recover lost the journal"
+    run check "$PROJECT"
+    expect_rc 0 check after recover
+
+    sqlite3 "$db" 'ALTER TABLE "Host" ADD COLUMN "Spare" INTEGER'
+    run create "$WORK/dest"
+    run upload "$WORK/dest" "$PROJECT"
+    expect_rc 1 upload of a copy with an extra column
+    expect_err_has 'table "Host" has an extra column "Spare"' upload of a copy with an extra column
 }
 
 "case_$CASE"

@@ -29,6 +29,13 @@ bool SameName(std::string_view a, std::string_view b) {
 std::string Mismatch(dao::Connection& connection, const TableDesc& table) {
     const auto* info = connection.FindTable(table.name);
     if (!info) return "no table \"" + std::string(table.name) + "\"";
+    if (info->columns.size() > table.fields.size()) {
+        std::string extra;
+        for (std::size_t i = table.fields.size(); i < info->columns.size(); ++i)
+            extra += (extra.empty() ? "\"" : ", \"") + info->columns[i].name + "\"";
+        return "table \"" + std::string(table.name) + "\" has " +
+               (info->columns.size() - table.fields.size() == 1 ? "an extra column " : "extra columns ") + extra;
+    }
     if (info->columns.size() != table.fields.size())
         return "table \"" + std::string(table.name) + "\" has " + std::to_string(info->columns.size()) +
                " columns, not " + std::to_string(table.fields.size());
@@ -266,13 +273,27 @@ void WriteAllTables(const std::string& file, const std::vector<TableRows>& table
     });
 }
 
-std::vector<std::string> MissingTables(const std::string& file) {
-    return WithDatabase(file, "cannot open", true, [&](CDaoDatabase& db) {
-        std::vector<std::string> missing;
-        for (const TableDesc& table : AllTables())
-            if (!Mismatch(*db.connection(), table).empty()) missing.emplace_back(table.name);
-        return missing;
-    });
+Inspection Inspect(const std::string& file) {
+    Inspection found;
+    try {
+        CDaoDatabase db;
+        db.OpenForInspection(file.c_str());
+        found.interruptedWrite = db.InterruptedWrite();
+        found.opens = true;
+        for (const TableDesc& table : AllTables()) {
+            if (db.connection()->FindTable(table.name) == nullptr)
+                found.missingTables.emplace_back(table.name);
+            else if (std::string why = Mismatch(*db.connection(), table); !why.empty())
+                found.mismatches.push_back(std::move(why));
+        }
+    } catch (const CDaoException& e) {
+        const auto code = static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
+        const std::string named = e.m_pErrorInfo->m_strDescription;
+        for (const char* suffix : {"-journal", "-wal"})
+            if (code == 3049 && named.find(file + suffix) != std::string::npos) found.refusedJournal = file + suffix;
+        found.cause = "cannot open: " + StatusCause(code);
+    }
+    return found;
 }
 
 }  // namespace netdb

@@ -48,7 +48,8 @@ answer is a table also take --csv (lines end in LF; --crlf for CRLF).
 
 Exit status: 0 done, or yes (exists) and sound (check); 1 a failure (the
 file, the operation and the cause are printed), no (exists) or not sound
-(check); 2 bad usage.
+(check); 2 bad usage; 5 a file that cannot be opened as a share database
+(damaged, foreign, an interrupted write's journal refused).
 
 Examples:
   netdb demo /tmp/demo
@@ -294,11 +295,21 @@ int Run(int argc, char** argv) {
         commands.back().run = [&, f] { return CmdExists(dir, Given(f, folder), output()); };
     }
     {
-        auto* c = add("check", "Test whether the copy in FOLDER opens and answers a query; exit 1 when not sound",
+        auto* c = add("check",
+                      "Test whether the copy in FOLDER opens undamaged and answers a query; exit 1 when not sound, 5 "
+                      "when it cannot be opened",
                       "FOLDER [--json]", {"/media/backup", "/media/backup/NetworkInformation.mdb --json"});
         addFolder(c, "a folder holding a copy")->required();
         addOutput(c, false);
         commands.back().run = [&] { return CmdCheck(folder, output()); };
+    }
+    {
+        auto* c = add("recover",
+                      "Set the journal and WAL beside DIR's share database aside under dated names (never deleted), "
+                      "once check has named one as refused and you have looked at it",
+                      "DIR", {"/tmp/project"});
+        addDir(c);
+        commands.back().run = [&] { return CmdRecover(dir); };
     }
     {
         auto* c = add("upload", "Replace DIR's share database with the copy in FOLDER", "DIR FOLDER [--force]",
