@@ -1,10 +1,10 @@
 // RemodelDataBase: compacts the share database in place.
 //
-// The engine writes a compacted copy beside the file while it holds the
-// file's write lock (waiting for other writers up to its busy timeout) and
-// renames it over the file (CDaoWorkspace::CompactDatabaseInPlace), with the
-// general sort order; tables, columns and rows stay as they were and the
-// format is kept. A failure leaves the share database as it was.
+// The engine compacts the file where it lies, under its own locks (waiting
+// for other writers up to its busy timeout), and gives it the general sort
+// order; tables, columns and rows stay as they were and the format is kept.
+// Nothing is moved or deleted, so connections that hold the file open keep
+// working on it, and a failure leaves the share database as it was.
 //
 // Statuses: 0 rebuilt; 1 no share database file, nothing touched;
 // 3204 (database already exists) when a "ShareDBTemp.mdb" lies in the

@@ -3,10 +3,11 @@
 //
 // The destination is never deleted first. The engine writes the compacted
 // copy completely under a temporary name beside the destination and only then
-// puts it in place by a rename (CDaoWorkspace::ReplaceDatabase: over an
-// existing database while its write lock is held, so no commit cuts it in
-// place), or in WAL mode through the destination's own locks. On any failure
-// the destination stays as it was and no temporary file remains.
+// puts it in place: into an existing database through the destination's own
+// locks (so connections that hold it open see the old or the new content,
+// never a file thrown away under them), or by a move when there is none or
+// what is there is no database of ours. On any failure the destination stays
+// as it was and no temporary file remains.
 // The copy takes the general sort order and keeps its source's format; a
 // download writes a Jet 3.0 file instead when the engine's setting
 // VARNEL_DAO_COPY_FORMAT is jet3 (CDaoWorkspace::CopyOptions).

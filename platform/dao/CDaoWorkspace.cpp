@@ -123,18 +123,13 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
 
 namespace {
 
-// True when the connection's file is in WAL mode.
-bool InWalMode(dao::Connection& connection) {
-    dao::Statement mode(connection.handle(), "PRAGMA journal_mode");
-    return mode.Step() && strcasecmp(std::string(mode.ColumnText(0)).c_str(), "wal") == 0;
-}
-
-// The name a database of ours at `path` is replaced under: the file a link
-// in its folder leads to (the connection's checks refused any other link).
-std::string ReplacedName(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    return ec ? path : target.string();
+// A commit that shrinks the file deletes its journal and then cuts the file
+// (SQLite's end of a transaction): unless the deletion is durable first, a
+// power cut can leave the cut file beside the journal of its old content,
+// whose rollback then leaves pages missing. synchronous=EXTRA syncs the
+// folder after the journal's deletion, before the cut.
+void SyncJournalDeletion(dao::Connection& connection) {
+    connection.Exec("PRAGMA synchronous=EXTRA");
 }
 
 // Moves the finished copy over `to` in one rename, with the mode and group
@@ -147,7 +142,8 @@ void MoveOver(dao::files::TempFile& temp, const std::string& to) {
 }
 
 // Takes the copy's name for a missing destination while it is still free;
-// false when another process made a file there meanwhile.
+// false when another process made a file there meanwhile (written through
+// its locks on the next round instead).
 bool MoveIntoFreeName(dao::files::TempFile& temp, const std::string& to, bool retried) {
     try {
         temp.Unlock();
@@ -160,46 +156,58 @@ bool MoveIntoFreeName(dao::files::TempFile& temp, const std::string& to, bool re
     return true;
 }
 
-// Replaces a database of ours in rollback-journal mode: `compact` writes the
-// copy while `target` holds the file's write lock, and the copy takes the
-// name by a rename before the lock goes. No commit ever shrinks the file in
-// place, so no state of the disk has a cut file beside the journal of its
-// old content; a writer that began before waits for the lock, and one after
-// opens the new file.
-template <typename Compact>
-void ReplaceByRename(dao::Connection& target, dao::files::TempFile& temp, Compact&& compact) {
-    const std::string name = ReplacedName(target.path());
-    dao::Transaction hold(target, dao::Transaction::Kind::Immediate);
-    compact();
-    MoveOver(temp, name);
+// The file stays the same database: the copy takes the target's identity,
+// so that the backup's journal matches the file whichever of its pages an
+// interruption left there.
+void TakeIdentityOf(dao::Connection& target, const std::string& copyPath) {
+    const std::string identity = target.Identity();
+    if (identity.empty()) return;
+    auto named = dao::Connection::OpenExisting(copyPath, false);
+    dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
+    named->StoreIdentity(identity);
+    transaction.Commit();
 }
 
-// Copies every page of `copy` into `target` under the target's own locks
-// (WAL mode, where the commit cuts nothing in place: the WAL holds the new
-// pages until a checkpoint). Throws only when the destination does not read
-// as the copy afterwards.
-void BackupInto(dao::Connection& target, const std::string& copyPath, const std::string& to) {
-    // The file stays the same database: the copy takes its identity, so
-    // that the backup's WAL frames match the file.
-    if (const std::string identity = target.Identity(); !identity.empty()) {
-        auto named = dao::Connection::OpenExisting(copyPath, false);
-        dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
-        named->StoreIdentity(identity);
-        transaction.Commit();
-    }
+// What a backup's step and finish reported.
+struct BackupResult {
+    int stepped = SQLITE_OK;
+    int systemError = 0;
+    int finished = SQLITE_OK;
+};
+
+// Copies every page of the copy into `target` under the target's own locks:
+// connections that have it open keep a valid file and see the old content
+// or the new.
+BackupResult BackupInto(dao::Connection& target, const std::string& copyPath, const std::string& to) {
+    TakeIdentityOf(target, copyPath);
+    SyncJournalDeletion(target);
     auto copy = dao::Connection::OpenSource(copyPath);
     sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", copy->handle(), "main");
     if (backup == nullptr) dao::ThrowSqliteOn(target.handle(), sqlite3_errcode(target.handle()), to);
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int systemError = sqlite3_system_errno(target.handle());
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped == SQLITE_DONE && finished == SQLITE_OK) return;
-    // A step that fails once the new content is durable (a checkpoint's
-    // truncate, a folder sync) is no failure: what the destination reads as
-    // decides, or the caller would retry or give up on a replaced file.
-    if ((stepped & 0xff) == SQLITE_IOERR && dao::ReadsAs(to, copyPath)) return;
-    if (stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(stepped, systemError, to);
-    dao::ThrowSqliteOn(target.handle(), finished, to);
+    BackupResult result;
+    result.stepped = sqlite3_backup_step(backup, -1);
+    result.systemError = sqlite3_system_errno(target.handle());
+    result.finished = sqlite3_backup_finish(backup);
+    return result;
+}
+
+// Replaces the database of ours at `to` (opened as `target`) by the copy.
+// The commit can fail with an I/O error once it is durable: the journal is
+// deleted and then its folder sync fails, or the file's pages past the
+// copy's end cannot be cut off. What the destination reads as then decides;
+// reporting a failure for a replacement that happened would make the caller
+// retry or give up on a file already replaced. The surplus pages lie past
+// the file's recorded size, and the next write's commit cuts them off.
+void ReplaceOurs(std::unique_ptr<dao::Connection> target, const std::string& copyPath, const std::string& to) {
+    const BackupResult result = BackupInto(*target, copyPath, to);
+    if (result.stepped == SQLITE_DONE && result.finished == SQLITE_OK) return;
+    if ((result.stepped & 0xff) == SQLITE_IOERR) {
+        target.reset();
+        if (dao::ReadsAs(to, copyPath)) return;
+        dao::ThrowSqliteWithErrno(result.stepped, result.systemError, to);
+    }
+    if (result.stepped != SQLITE_DONE) dao::ThrowSqliteWithErrno(result.stepped, result.systemError, to);
+    dao::ThrowSqliteOn(target->handle(), result.finished, to);
 }
 
 }  // namespace
@@ -211,32 +219,15 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
-    bool compacted = false;
-    const auto compact = [&] {
-        if (!compacted) CompactInto(from, temp.path(), locale, options);
-        compacted = true;
-    };
+    CompactInto(from, temp.path(), locale, options);
     // A Jet file is never one of ours: it takes the name by a move.
-    if (AsksForJet3(options)) {
-        compact();
-        MoveOver(temp, to);
-        return;
-    }
+    if (AsksForJet3(options)) return MoveOver(temp, to);
     for (bool retried = false;; retried = true) {
-        if (auto target = dao::Connection::TryOpenOurs(to)) {
-            if (!InWalMode(*target)) return ReplaceByRename(*target, temp, compact);
-            compact();
-            return BackupInto(*target, temp.path(), to);
-        }
-        compact();
+        if (auto target = dao::Connection::TryOpenOurs(to)) return ReplaceOurs(std::move(target), temp.path(), to);
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) {
-            // A file of that name that is not a database of ours is replaced,
-            // as deleting it first would.
-            return MoveOver(temp, to);
-        }
-        // A database another process made at the free name meanwhile is
-        // written through its locks on the next round instead.
+        // A file of that name that is not a database of ours is replaced, as
+        // deleting it first would.
+        if (std::filesystem::exists(std::filesystem::symlink_status(to, ec))) return MoveOver(temp, to);
         if (MoveIntoFreeName(temp, to, retried)) return;
     }
 }
@@ -250,19 +241,14 @@ void CDaoWorkspace::CompactDatabaseInPlace(const char* path, const char* locale)
     const DropKept kept(file);
     auto connection = dao::Connection::OpenExisting(file, false);
     if (connection->readOnly()) dao::ThrowJetError(dao::jet::kReadOnly, file);
-    const std::string newLocale = locale != nullptr && *locale != '\0' ? locale : connection->locale();
-    if (!InWalMode(*connection)) {
-        // Rebuilt beside the file and renamed over it: the same rows, the
-        // locale, and a commit that never cuts the file in place.
-        dao::files::TempFile temp(ReplacedName(file));
-        return ReplaceByRename(*connection, temp, [&] { CompactInto(file, temp.path(), newLocale.c_str(), 0); });
-    }
-    // VACUUM is atomic and changes no row; in WAL mode its pages wait in the
-    // WAL until a checkpoint. The locale follows in its own transaction, so a
-    // failure of either leaves a file with the old content.
+    // VACUUM is atomic and changes no row; the locale follows in its own
+    // transaction, so a failure of either leaves a file with the old content.
+    SyncJournalDeletion(*connection);
     connection->Exec("VACUUM");
-    dao::Transaction transaction(*connection, dao::Transaction::Kind::Immediate);
-    connection->NoteWrite();
-    connection->SetProperties(newLocale, connection->version());
-    transaction.Commit();
+    if (locale != nullptr && *locale != '\0') {
+        dao::Transaction transaction(*connection, dao::Transaction::Kind::Immediate);
+        connection->NoteWrite();
+        connection->SetProperties(locale, connection->version());
+        transaction.Commit();
+    }
 }

@@ -116,21 +116,17 @@ TEST_F(Workspace, CompactionFailsWithoutLeavingAnything) {
     EXPECT_EQ(daotest::ReadFile(m_dir.file("existing.mdb")), "keep me");
 }
 
-// In rollback-journal mode the copy is renamed over the destination under
-// its write lock (no commit cuts the file in place): a connection opened
-// before still reads the old content whole, and the next open the new.
-TEST_F(Workspace, ReplaceRenamesTheCopyOverALiveDestination) {
+TEST_F(Workspace, ReplaceUpdatesALiveDestinationInPlace) {
     daotest::CreateSample(m_target, 2);
     CDaoDatabase reader;
     reader.Open(m_target.c_str(), false, true);
     EXPECT_EQ(daotest::CpuIds(reader).size(), 2u);
 
     CDaoWorkspace::ReplaceDatabase(m_source.c_str(), m_target.c_str(), dao::kLocaleGeneral, 0);
-    EXPECT_EQ(daotest::CpuIds(reader).size(), 2u) << "an open connection reads what it opened";
+    EXPECT_EQ(daotest::CpuIds(reader), Expected()) << "an open connection sees the new content";
     reader.Close();
     CDaoDatabase db;
     db.Open(m_target.c_str(), false, true);
-    EXPECT_EQ(daotest::CpuIds(db), Expected());
     EXPECT_EQ(db.GetConnectLocale(), dao::kLocaleGeneral);
     EXPECT_EQ(FilesIn(m_dir.path()), (std::set<std::string>{"source.mdb", "NetworkInformation.mdb"}));
 }

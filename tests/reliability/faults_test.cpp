@@ -372,6 +372,7 @@ protected:
         const auto inject = [&counts](const FaultPlan& plan) {
             for (auto& calls : counts[0].calls) calls = 0;
             counts[0].injected = false;
+            counts[0].cutsBesideUnsyncedDeletion = 0;
             return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
         };
         for (const WritingOperation& operation : WritingOperations()) {
@@ -381,15 +382,13 @@ protected:
             ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
             int total[static_cast<int>(FaultStep::kCount)] = {};
             for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
-            // The upload of a smaller copy never cuts the share database in
-            // place in rollback mode (a cut file beside the journal of its
-            // old content is what a power cut could leave); in WAL mode the
-            // checkpoint cuts it once the WAL holds the new pages.
-            const int truncates = total[static_cast<int>(FaultStep::Truncate)];
+            if (name == "UpLoadDataBase") {
+                EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
+            }
+            // In rollback mode the commit that shrinks the file deletes the
+            // journal durably before it cuts the file.
             if (std::string(std::getenv(kJournalModeVariable)) != "WAL") {
-                EXPECT_EQ(truncates, 0) << name << " cuts a file in rollback mode";
-            } else if (name == "UpLoadDataBase") {
-                EXPECT_GT(truncates, 0) << "the upload's checkpoint truncates nothing";
+                EXPECT_EQ(counts[0].cutsBesideUnsyncedDeletion, 0) << name << ": a cut beside an unsynced deletion";
             }
             for (const Fault& fault : kFaults) {
                 int refused = 0, done = 0;
@@ -451,10 +450,10 @@ TEST_F(TransferFaultTest, IoErrorAtEveryStepInWalMode) {
     });
 }
 
-// A rebuild that shrinks the file writes the compacted copy beside it and
-// renames it over the file: no call cuts the share database in place, so no
-// power cut can leave a cut file beside the journal of its old content.
-TEST_F(TransferFaultTest, RebuildNeverCutsTheFileInRollbackMode) {
+// A rebuild that shrinks the file deletes its journal durably (the folder
+// synced) before the commit cuts the file: no power cut can leave the cut
+// file beside the journal of its old content.
+TEST_F(TransferFaultTest, RebuildCutsTheFileOnlyOnceItsJournalIsDurablyGone) {
     Prepare("DELETE");
     {
         Project project(m_share.path());
@@ -469,8 +468,8 @@ TEST_F(TransferFaultTest, RebuildNeverCutsTheFileInRollbackMode) {
     SharedArray<FaultCounts> counts(1);
     const Trial trial = Run(*rebuild, [&counts] { InstallFaultVfs(FaultPlan{}, &counts[0]); });
     EXPECT_EQ(trial.status, 0u);
-    EXPECT_EQ(counts[0].calls[static_cast<int>(FaultStep::Truncate)], 0) << "the share database was cut in place";
+    EXPECT_GT(counts[0].calls[static_cast<int>(FaultStep::Truncate)], 0) << "the rebuild cut nothing";
+    EXPECT_EQ(counts[0].cutsBesideUnsyncedDeletion, 0);
     EXPECT_LT(FileBytes(SharePath())->size(), ShareSize()) << "the rebuild did not compact";
     EXPECT_EQ(IntegrityCheck(SharePath()), "ok");
-    EXPECT_EQ(trial.strays, 0u);
 }

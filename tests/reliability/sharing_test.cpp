@@ -63,6 +63,11 @@ gid_t GroupOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_gid : static_cast<gid_t>(-1);
 }
 
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 void SetOwner(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
     if (::chown(path.c_str(), uid, gid) != 0 || ::chmod(path.c_str(), mode) != 0)
         throw std::runtime_error("cannot set up " + path);
@@ -147,6 +152,7 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
         std::function<std::uint32_t()> call;  // in a child with the umask
         const std::string& made;
         bool keepsMode;  // takes the mode and group of the file it replaces
+        bool sameFile;   // written into the file that was there (same inode)
     };
     const std::vector<Case> cases = {
         {"share database made by CreateShareDataBase", [] {},
@@ -154,33 +160,33 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
              Project project(share);
              return project.api().CreateShareDataBase(0);
          },
-         shareFile, false},
+         shareFile, false, false},
         {"copy written by DownLoadDataBase", [&] { fill(share); },
          [&] {
              Project project(share);
              return project.api().DownLoadDataBase(0, copy.data());
          },
-         copyFile, false},
-        {"share database written by UpLoadDataBase where there was none", [&] { fill(copy); }, upload, shareFile,
+         copyFile, false, false},
+        {"share database written by UpLoadDataBase where there was none", [&] { fill(copy); }, upload, shareFile, false,
          false},
         {"UpLoadDataBase replacing a file that is no database",
          [&] {
              fill(copy);
              foreign(false);
          },
-         upload, shareFile, true},
+         upload, shareFile, true, false},
         {"UpLoadDataBase into an existing share database",
          [&] {
              fill(copy);
              foreign(true);
          },
-         upload, shareFile, true},
+         upload, shareFile, true, true},
         {"RemodelDataBase", [&] { foreign(true); },
          [&] {
              Project project(share);
              return project.api().RemodelDataBase(0);
          },
-         shareFile, true},
+         shareFile, true, true},
     };
     for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
         for (const Case& c : cases) {
@@ -191,10 +197,14 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
                 std::filesystem::remove(folder + "/" + kDBName);
             }
             c.prepare();
+            const ino_t before = InodeOf(shareFile);
             EXPECT_EQ(StatusInChild([mask] { ::umask(mask); }, c.call), 0u);
             EXPECT_EQ(ModeOf(c.made), c.keepsMode ? kKeptMode : 0666 & ~mask);
             if (c.keepsMode) {
                 EXPECT_EQ(GroupOf(c.made), kOtherGroup);
+            }
+            if (c.sameFile) {
+                EXPECT_EQ(InodeOf(c.made), before);
             }
             EXPECT_TRUE(StrayFiles(share).empty());
             EXPECT_TRUE(StrayFiles(copy).empty());

@@ -27,18 +27,15 @@ public:
     // sort order with code page 1252 (3001 otherwise).
     static void CompactDatabase(const char* source, const char* destination, const char* locale, int options = 0);
 
-    // Replaces the existing database `destination` with a compacted copy of
-    // `source`, atomically, waiting for other connections up to the busy
-    // timeout. A database of ours in rollback-journal mode is replaced by a
-    // rename of the durable copy, made while its write lock is held: no
-    // commit cuts it in place, connections opened before read the old
-    // content and later opens the new; the copy keeps its mode and group. In
-    // WAL mode the copy's pages go in under its own locks. A destination that
-    // is missing, or that is not a database of ours, is replaced as
-    // CompactDatabase would write it. Errors as CompactDatabase.
+    // Replaces the content of the existing database `destination` with a
+    // compacted copy of `source`, atomically and under the destination's own
+    // locks (waiting for other connections up to the busy timeout), so that
+    // connections that have it open see either the old or the new content.
+    // A destination that is missing, or that is not a database of ours, is
+    // replaced as CompactDatabase would write it. Errors as CompactDatabase.
     // A Jet 3.0 copy (options kVersion30) replaces the destination by a move.
     // It throws only with the destination's content as it was: a step that
-    // fails once the new content is durable (a checkpoint's truncate or a
+    // fails once the new content is durable (the commit's last truncate or
     // folder sync) is no failure of the call.
     static void ReplaceDatabase(const char* source, const char* destination, const char* locale, int options = 0);
 
@@ -47,10 +44,9 @@ public:
     // source's format).
     static int CopyOptions();
 
-    // Compacts `path` and sets its locale: in rollback-journal mode by a
-    // compacted copy renamed over it as ReplaceDatabase does, in WAL mode by
-    // a VACUUM under the file's locks. The file keeps every table and row;
-    // on failure it stays as it was. Missing file: 3024; not ours: 3343.
+    // Compacts `path` in place (an in-place VACUUM under the file's locks) and
+    // sets its locale. The file keeps every table and row; on failure it stays
+    // as it was. Missing file: 3024; not ours: 3343.
     static void CompactDatabaseInPlace(const char* path, const char* locale);
 
 private:
