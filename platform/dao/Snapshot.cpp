@@ -133,6 +133,14 @@ std::string PrivateFolder() {
     return pattern;
 }
 
+// The file a database name leads to, beside which SQLite keeps its journal
+// and WAL.
+std::string Resolved(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
 std::string Folder(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;
@@ -146,7 +154,7 @@ Snapshot::Snapshot(const std::string& path) : m_original(path) {
     m_copy = m_folder + "/" + std::filesystem::path(path).filename().string();
     try {
         if (InWalMode(file)) {
-            if (Exists(path + "-wal")) m_side = path + "-wal";
+            if (Exists(Resolved(path) + "-wal")) m_side = Resolved(path) + "-wal";
             BackupWalFile(path, m_copy);
             return;
         }
@@ -156,11 +164,15 @@ Snapshot::Snapshot(const std::string& path) : m_original(path) {
             if (std::chrono::steady_clock::now() >= deadline) ThrowSqlite(SQLITE_BUSY, path);
             std::this_thread::sleep_for(kLockRetry);
         }
-        // A journal being written is the writer's, not an interrupted one.
-        if (!file.WriteLocked() && CopySideFile(path + "-journal", m_copy + "-journal")) {
-            m_side = path + "-journal";
+        // A journal being written is the writer's, not an interrupted one. A
+        // WAL beside a file in rollback mode is taken too: the next open
+        // refuses it, and so does the copy's.
+        const std::string real = Resolved(path);
+        if (!file.WriteLocked() && CopySideFile(real + "-journal", m_copy + "-journal")) {
+            m_side = real + "-journal";
             m_interrupted = true;
         }
+        if (CopySideFile(real + "-wal", m_copy + "-wal")) m_side = real + "-wal";
         CopyDatabase(file, m_copy);
     } catch (...) {
         std::error_code ec;
@@ -190,8 +202,9 @@ std::vector<std::string> SetJournalAside(const std::string& path) {
     std::array<char, 32> stamp{};
     std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%SZ", &utc);
     std::vector<std::string> moved;
+    const std::string real = Resolved(path);
     for (const char* suffix : {"-journal", "-wal"}) {
-        const std::string side = path + suffix;
+        const std::string side = real + suffix;
         if (!Exists(side)) continue;
         const std::string aside = side + ".set-aside-" + stamp.data();
         MoveNoReplace(side, aside);

@@ -18,9 +18,15 @@ VfsFile::VfsFile(const std::string& path, Mode mode) {
     // SameEntry below makes sure the file SQLite opened is the one checked.
     const ProbedEntry entry = ProbeEntry(path, true);
     if (!entry.IsRegular()) ThrowJetError(jet::kInvalidPath, path);
-    m_path = path;
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     if (vfs == nullptr) ThrowJetError(jet::kDiskOrNetworkError, path);
+    // The name as SQLite's own open gives it to the layer: links resolved
+    // (the layer opens the last name without following it).
+    std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+    // (SQLITE_OK_SYMLINK says a link was resolved.)
+    if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
+        ThrowJetError(jet::kInvalidPath, path);
+    m_path = full.c_str();
     const auto size = static_cast<std::size_t>(vfs->szOsFile);
     m_storage = std::make_unique<unsigned char[]>(std::max<std::size_t>(size, 1));
     std::memset(m_storage.get(), 0, size);
