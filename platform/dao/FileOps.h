@@ -88,14 +88,13 @@ void MoveNoReplace(const std::string& from, const std::string& to);
 void MoveReplace(const std::string& from, const std::string& to);
 
 // A new, empty file with a unique hidden name in the folder of `beside`
-// (".<name of beside>-XXXXXX"), made as open(2) makes a file there (mode
+// (".<name of beside>-<process id>-XXXXXX"), made as open(2) makes a file there (mode
 // 0666 less the umask or the folder's default ACL; a setgid folder's group),
 // removed (with any journal SQLite left for it) when this object dies unless
 // Keep() was called. The object holds an
 // exclusive flock on the file while it lives, so the file of a process that
-// was killed is recognisable: making a TempFile first removes the unlocked
-// ones for the same `beside` that are at least kStaleTempAge old (the age
-// only covers the instant between a file's creation and its lock).
+// was killed is recognisable: making a TempFile first removes the dead ones
+// for the same `beside` (RemoveDeadTemps).
 class TempFile {
 public:
     explicit TempFile(const std::string& beside);
@@ -122,8 +121,16 @@ private:
     bool m_kept = false;
 };
 
+// Removes the temporary files (TempFile's, and the scratch databases named
+// ".<name>-new-<process id>-<16 hex digits>") left beside `beside` by makers
+// that are provably gone: nobody holds the file's lock, and the process whose
+// id the name carries no longer exists (on a local file system) or the file
+// is at least kStaleTempAge old. Their journals go with them; errors leave a
+// file. Called before each temporary file is made and at each write open.
+void RemoveDeadTemps(const std::string& beside) noexcept;
+
 // Seconds an unlocked temporary file must have been left alone before a later
-// TempFile removes it.
+// TempFile removes it (when its name carries no process id to ask).
 inline constexpr int kStaleTempAge = 2;
 
 // Names tried for a temporary file before giving up on finding a free one.
