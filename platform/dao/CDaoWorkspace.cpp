@@ -1,6 +1,7 @@
 #include "VarnelDao/CDaoWorkspace.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,22 @@ void CompactInto(const std::string& source, const std::string& target, const cha
     dao::files::SyncFile(target);
 }
 
+// Refuses (3045) a destination that is the source itself: the same file
+// (device and inode, links followed: a hard link, a link to it, a folder
+// reached by a link) or the same name in the same folder once links are
+// resolved. Replacing the source by its own copy would lose it.
+void RefuseOwnSource(const std::string& source, const std::string& destination) {
+    struct stat from {
+    }, to{};
+    if (::stat(source.c_str(), &from) == 0 && ::stat(destination.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino)
+        dao::ThrowJetError(dao::jet::kFileInUse, destination);
+    std::error_code ec, ec2;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(source, ec);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(destination, ec2);
+    if (!ec && !ec2 && a == b) dao::ThrowJetError(dao::jet::kFileInUse, destination);
+}
+
 // Drops the kept connections to a file that is about to be replaced or
 // rewritten, and again once that is done, so that none kept meanwhile by
 // another thread outlives the change either.
@@ -112,6 +129,7 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     const std::string from = Text(source);
     const std::string to = Text(destination);
     dao::files::RequireExistingFile(from);
+    RefuseOwnSource(from, to);
     dao::files::RequireNewFile(to);
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
@@ -217,6 +235,7 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     const std::string to = Text(destination);
     dao::files::RequireExistingFile(from);
     if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
+    RefuseOwnSource(from, to);
     const DropKept keptSource(from), keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);

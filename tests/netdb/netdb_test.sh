@@ -810,6 +810,17 @@ case_journal() {
     expect_rc 0 check after recover
 
     sqlite3 "$db" 'ALTER TABLE "Host" ADD COLUMN "Spare" INTEGER'
+    # A download into the share database's own folder, or through a link to
+    # it, would replace the file by its copy.
+    ln -s "$PROJECT" "$WORK/link"
+    for folder in "$PROJECT" "$WORK/link"; do
+        run download "$PROJECT" "$folder" --format jet3
+        expect_rc 1 download into its own folder
+        expect_err_has "the copy would replace its own source" download into its own folder
+    done
+    run host "$PROJECT"
+    expect_rc 0 the share database after a refused download into itself
+
     run create "$WORK/dest"
     run upload "$WORK/dest" "$PROJECT"
     expect_rc 1 upload of a copy with an extra column
