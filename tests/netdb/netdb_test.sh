@@ -632,6 +632,17 @@ case_messages() {
     expect_rc 1 import of a missing file
     expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
 
+    # Jet's limit: a path of 299 characters is taken, one of 300 is named too long.
+    local long="$WORK/long"
+    while [ $((${#long} + 23)) -lt 296 ]; do long="$long/d"; done
+    long="$long/$(printf 'x%.0s' $(seq $((299 - 23 - 1 - ${#long}))))"
+    mkdir -p "$long" "${long}y"
+    run create "$long"
+    expect_rc 0 create at a path of 299 characters
+    run create "${long}y"
+    expect_rc 1 create at a path of 300 characters
+    expect_err_has "the name is too long: 300 characters, where Jet's limit is 299" create at a path of 300 characters
+
     run create "$WORK/nohost"
     command -v sqlite3 >/dev/null || return 0
     sqlite3 "$WORK/nohost/NetworkInformation.mdb" 'DROP TABLE "Host"'

@@ -62,6 +62,8 @@ int CmdDemo(const std::optional<std::string>& dir);
 
 // The database file's path in a folder, for messages.
 std::string DatabasePath(const std::string& folder);
+// The longest path of a share database the library takes (Jet's limit).
+constexpr std::size_t kLongestPath = 299;
 
 // A DIR or FOLDER argument as the folder: the path of the database file
 // stands for its folder. UsageError for another file.

@@ -386,6 +386,14 @@ int Run(int argc, char** argv) {
             if (c.app->parsed()) active = &c;
         if (!active) throw CLI::RequiredError("a command");
         try {
+            // The library takes a share database's path in 300 bytes with its
+            // NUL, as Jet does: a longer one names no file at all.
+            for (const std::string& given : {dir, folder}) {
+                const std::string path = given.empty() ? std::string() : DatabasePath(FolderOf(given));
+                if (path.size() > kLongestPath)
+                    throw FileError(path, "the name is too long: " + std::to_string(path.size()) +
+                                              " characters, where Jet's limit is " + std::to_string(kLongestPath));
+            }
             try {
                 return active->run();
             } catch (const StatusError& e) {
