@@ -18,6 +18,7 @@
 #include "ErrorMap.h"
 #include "FileSystemKind.h"
 #include "ProcessId.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/JetError.h"
 #include "VfsFile.h"
 
@@ -138,15 +139,19 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noex
         const TempName parsed = ParseTempName(it->path().filename().string(), prefix);
         if (!parsed.matches) continue;
         const std::string path = it->path().string();
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
-        const bool old = now - modified >= std::chrono::seconds(kStaleTempAge);
-        if (!old && !MakerGone(parsed.maker, network)) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveQuietly(path);
-        ::close(fd);
+        try {
+            const ProbedEntry entry = ProbeEntry(path, false);
+            if (!entry.IsRegular()) continue;
+            const auto modified = std::chrono::system_clock::from_time_t(entry.kind().st_mtime);
+            const bool old = now - modified >= std::chrono::seconds(kStaleTempAge);
+            if (!old && !MakerGone(parsed.maker, network)) continue;
+            const int fd = entry.Open(O_RDONLY | O_NONBLOCK);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveQuietly(path);
+            ::close(fd);
+        } catch (const CDaoException&) {
+            continue;  // gone or unreachable meanwhile: left
+        }
     }
 }
 
