@@ -789,14 +789,24 @@ case_shared() {
 # nothing (a second check finds the same); a journal the engine refuses is
 # named with the command that sets it aside, which moves it under a dated
 # name; an extra column is named as such.
+# crash_writer DB: a writer killed mid-transaction, its cache too small to
+# hold the change: a hot journal stays beside DB.
+crash_writer() {
+    sqlite3 "$1" 'PRAGMA cache_size=1; BEGIN IMMEDIATE;
+        INSERT INTO "_VarnelDaoProperties" ("Name", "Value") VALUES ('"'Writes'"', 1)
+            ON CONFLICT ("Name") DO UPDATE SET "Value" = "Value" + 1;
+        INSERT INTO "Unit" ("UNIT ID") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+            SELECT i + 1000 FROM n;' '.shell kill -9 $PPID' >/dev/null 2>&1
+    [ -s "$1-journal" ] || { echo "skipped: no journal left"; exit 77; }
+}
+
 case_journal() {
     command -v sqlite3 >/dev/null || { echo "skipped: no sqlite3"; exit 77; }
+    small_project k
+    local other="$PROJECT/NetworkInformation.mdb"
     small_project j
     local db="$PROJECT/NetworkInformation.mdb"
-    # A writer killed mid-transaction, its cache too small to hold the change.
-    sqlite3 "$db" 'PRAGMA cache_size=1; BEGIN IMMEDIATE; INSERT INTO "Unit" ("UNIT ID") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i + 1000 FROM n;
-        .shell kill -9 $PPID' >/dev/null 2>&1
-    [ -s "$db-journal" ] || { echo "skipped: no journal left"; exit 77; }
+    crash_writer "$db"
     local before
     before=$(md5sum "$db" "$db-journal")
     for round in 1 2; do
@@ -805,13 +815,15 @@ case_journal() {
         expect_out_has "an interrupted write's journal lies beside it" "check beside an interrupted write"
     done
     [ "$(md5sum "$db" "$db-journal")" == "$before" ] || fail "check changed the file or its journal"
-    # Garbage where the journal's page records are: refused, named, set aside.
-    printf '\377%.0s' $(seq 4096) | dd of="$db-journal" bs=1 seek=512 conv=notrunc status=none
+
+    # Another database's crashed writer's journal put beside it: refused,
+    # named with the command that sets it aside, and set aside by it.
+    crash_writer "$other"
+    cp "$other-journal" "$db-journal"
     run check "$PROJECT"
-    if [ "$RC" -eq 5 ]; then
-        expect_out_has "$db-journal: refused" check of a refused journal
-        expect_out_has "netdb recover $PROJECT" check of a refused journal
-    fi
+    expect_rc 5 check of a foreign journal
+    expect_out_has "$db-journal: refused" check of a foreign journal
+    expect_out_has "netdb recover $PROJECT" check of a foreign journal
     run recover "$PROJECT"
     expect_rc 0 recover
     expect_out_has "set aside $db-journal.set-aside-" recover
@@ -819,8 +831,8 @@ case_journal() {
     ls "$PROJECT"/NetworkInformation.mdb-journal.set-aside-* >/dev/null || fail "recover lost the journal"
     run check "$PROJECT"
     expect_rc 0 check after recover
+    expect_out sound check after recover
 
-    sqlite3 "$db" 'ALTER TABLE "Host" ADD COLUMN "Spare" INTEGER'
     # A download into the share database's own folder, or through a link to
     # it, would replace the file by its copy.
     ln -s "$PROJECT" "$WORK/link"
@@ -832,6 +844,7 @@ case_journal() {
     run host "$PROJECT"
     expect_rc 0 the share database after a refused download into itself
 
+    sqlite3 "$db" 'ALTER TABLE "Host" ADD COLUMN "Spare" INTEGER'
     run create "$WORK/dest"
     run upload "$WORK/dest" "$PROJECT"
     expect_rc 1 upload of a copy with an extra column

@@ -288,9 +288,17 @@ Inspection Inspect(const std::string& file) {
         }
     } catch (const CDaoException& e) {
         const auto code = static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
-        const std::string named = e.m_pErrorInfo->m_strDescription;
-        for (const char* suffix : {"-journal", "-wal"})
-            if (code == 3049 && named.find(file + suffix) != std::string::npos) found.refusedJournal = file + suffix;
+        // The engine names what it refuses between quotes: a journal or WAL
+        // when that is what it refused.
+        const std::string& text = e.m_pErrorInfo->m_strDescription;
+        const std::size_t open = text.find('\'');
+        const std::size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
+        const std::string named = close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+        const auto endsWith = [&](std::string_view suffix) {
+            return named.size() > suffix.size() &&
+                   named.compare(named.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        if (code == 3049 && (endsWith("-journal") || endsWith("-wal"))) found.refusedJournal = named;
         found.cause = "cannot open: " + StatusCause(code);
     }
     return found;
