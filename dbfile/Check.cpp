@@ -1,9 +1,11 @@
 // CheckDataBase: whether a folder's copy of the database opens and answers
 // its test query.
 //
-// The copy is opened shared and read-only with a database object of this
-// call's own (the handler's workspace, database and recordset are not used),
-// so the file tested is never changed. Statuses and *pbSound:
+// The copy is inspected with a database object of this call's own (the
+// handler's workspace, database and recordset are not used) through a
+// private copy of it as the next open would find it (an interrupted write
+// rolled back there), which SQLite's quick_check must pass: the file tested
+// and its journal are never changed. Statuses and *pbSound:
 //   no copy in the folder (or a null folder)      1, flag 1
 //   opens, and the test query opens               0, flag 1
 //   present, but the engine refuses to open it    0, flag 0
@@ -27,8 +29,6 @@ namespace {
 bool OpensAndAnswers(std::uint16_t nDBKind, const std::string& path) {
     CDaoDatabase database(nullptr);
     try {
-        // Strictly read-only: checking a copy never changes it, not even by
-        // recovering a crashed writer's journal (such a copy is not sound).
         database.OpenForInspection(path.c_str());
         if (nDBKind == varnel::kDBNetworkInformation) {
             CDaoRecordset recordset(&database);

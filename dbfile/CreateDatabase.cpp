@@ -44,13 +44,16 @@ namespace {
 // Names tried for the scratch file before giving up on finding a free one.
 constexpr int kScratchAttempts = 8;
 
-// A hidden name in the folder of `path` that is unlikely to be taken.
+// A hidden name in the folder of `path` that is unlikely to be taken:
+// ".<name>-new-<process id>-<16 hex digits>".
 std::string ScratchName(const std::string& path) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::filesystem::path p(path);
     char suffix[17] = {};
     std::snprintf(suffix, sizeof suffix, "%016" PRIx64, static_cast<std::uint64_t>(random()));
-    return (p.parent_path() / ("." + p.filename().string() + "-new-" + suffix)).string();
+    // The process id tells a later sweep whether the maker still lives.
+    return (p.parent_path() / ("." + p.filename().string() + "-new-" + std::to_string(::getpid()) + "-" + suffix))
+        .string();
 }
 
 // Holds an exclusive flock on the scratch database while the call builds it,

@@ -6,6 +6,8 @@
 #include "ConnectionPool.h"
 #include "ForeignJournal.h"
 #include "Settings.h"
+#include "Snapshot.h"
+#include "Statement.h"
 #include "VarnelDao/CDaoException.h"
 #include "VarnelDao/CDaoWorkspace.h"
 #include "VarnelDao/DaoConstants.h"
@@ -14,7 +16,10 @@
 
 CDaoDatabase::CDaoDatabase(CDaoWorkspace* pWorkspace) : m_pWorkspace(pWorkspace) {}
 
-CDaoDatabase::~CDaoDatabase() = default;  // the connection closes its recordsets
+CDaoDatabase::~CDaoDatabase() {
+    // The connection (which closes its recordsets) before the copy it reads.
+    m_connection.reset();
+}
 
 void CDaoDatabase::Create(const char* lpszName, const char* lpszLocale, int nOptions) {
     if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
@@ -75,7 +80,29 @@ void CDaoDatabase::OpenForInspection(const char* lpszName) {
         m_connection = dao::jetfile::ImportJetFile(lpszName, true);
         return;
     }
-    m_connection = dao::Connection::OpenForInspection(lpszName);
+    auto snapshot = std::make_unique<dao::files::Snapshot>(lpszName);
+    std::unique_ptr<dao::Connection> connection;
+    try {
+        // Opened for writing, so that an interrupted write is rolled back in
+        // the copy as the next open of the file would roll it back.
+        connection = dao::Connection::OpenExisting(snapshot->path(), false);
+        connection->Exec("PRAGMA query_only=1");
+    } catch (const CDaoException& e) {
+        // A journal or WAL refused as damaged or foreign is named, not the file.
+        const std::int32_t code = e.m_pErrorInfo->m_lErrorCode;
+        const bool sideRefused = code == dao::jet::kCorrupt && !snapshot->SideFile().empty();
+        dao::ThrowJetError(code, sideRefused ? snapshot->SideFile() : std::string(lpszName));
+    }
+    {
+        dao::Statement check(connection->handle(), "PRAGMA quick_check");
+        if (!check.Step() || check.ColumnText(0) != "ok") dao::ThrowJetError(dao::jet::kCorrupt, lpszName);
+    }
+    m_connection = std::move(connection);
+    m_snapshot = std::move(snapshot);
+}
+
+bool CDaoDatabase::InterruptedWrite() const noexcept {
+    return m_snapshot != nullptr && m_snapshot->InterruptedWrite();
 }
 
 void CDaoDatabase::BeginSnapshot() {
@@ -92,6 +119,12 @@ void CDaoDatabase::Close() {
     if (!m_connection) return;
     std::unique_ptr<dao::Connection> connection = std::move(m_connection);
     connection->EndUse();
+    // A connection to a private copy is never kept: it goes with the copy.
+    if (m_snapshot) {
+        connection.reset();
+        m_snapshot.reset();
+        return;
+    }
     dao::pool::Give(std::move(connection), m_pool);
 }
 

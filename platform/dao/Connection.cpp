@@ -81,7 +81,11 @@ std::unique_ptr<Connection> Connection::OpenForInspection(const std::string& pat
 
 std::unique_ptr<Connection> Connection::Open(const std::string& path, Access access) {
     files::RequireExistingFile(path);
-    if (access == Access::Write) RequireWritableInPlace(path);
+    if (access == Access::Write) {
+        RequireWritableInPlace(path);
+        // What a killed upload, rebuild or creation left beside the file.
+        files::RemoveDeadTemps(path);
+    }
     journal::RefuseForeign(path);
     auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {

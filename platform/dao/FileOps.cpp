@@ -8,12 +8,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string_view>
 
 #include "ErrorMap.h"
+#include "FileSystemKind.h"
+#include "ProcessId.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/JetError.h"
 #include "VfsFile.h"
 
@@ -60,46 +65,138 @@ void SyncFolder(const std::string& path) noexcept {
     ::close(fd);
 }
 
-// True for the names of files made and locked as TempFile's are: its own
-// "<prefix>XXXXXX", and "<prefix>new-<16 hex digits>", the scratch name under
-// which a new share database is built before it is moved into place.
-bool IsTempName(const std::string& name, const std::string& prefix) noexcept {
+// The maker's process id that a temporary file's name carries; 0 for none.
+// Names of files made and locked as TempFile's are: its own
+// "<prefix><pid>-XXXXXX" and "<prefix>new-<pid>-<16 hex digits>" (the scratch
+// name under which a new share database is built before it is moved into
+// place), and the same without the process id, as earlier versions made them.
+struct TempName {
+    bool matches = false;
+    pid_t maker = 0;
+};
+
+// `text` as a process id when it is one ("123"); 0 otherwise.
+pid_t ProcessIdIn(std::string_view text) noexcept {
+    constexpr std::size_t kMaxDigits = 10;
+    if (text.empty() || text.size() > kMaxDigits || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    long long value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value > 0 && value <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(value) : 0;
+}
+
+// Splits an optional "<pid>-" off the front of `rest` into `name`.
+std::string_view TakeMaker(std::string_view rest, TempName& name) noexcept {
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return rest;
+    const pid_t maker = ProcessIdIn(rest.substr(0, dash));
+    if (maker == 0) return rest;
+    name.maker = maker;
+    return rest.substr(dash + 1);
+}
+
+TempName ParseTempName(const std::string& name, const std::string& prefix) noexcept {
     constexpr std::size_t kSuffix = 6;  // RandomTempName's six characters
     constexpr std::string_view kScratch = "new-";
     constexpr std::size_t kScratchDigits = 16;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    if (rest.size() == kSuffix) return true;
-    if (rest.size() != kScratch.size() + kScratchDigits || rest.substr(0, kScratch.size()) != kScratch) return false;
-    return rest.substr(kScratch.size()).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    TempName parsed;
+    if (name.compare(0, prefix.size(), prefix) != 0) return parsed;
+    std::string_view rest = std::string_view(name).substr(prefix.size());
+    const bool scratch = rest.substr(0, kScratch.size()) == kScratch;
+    if (scratch) rest.remove_prefix(kScratch.size());
+    rest = TakeMaker(rest, parsed);
+    if (!scratch) {
+        parsed.matches = rest.size() == kSuffix && rest.find('-') == std::string_view::npos;
+        return parsed;
+    }
+    parsed.matches =
+        rest.size() == kScratchDigits && rest.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return parsed;
 }
 
-// Removes the temporary files in `folder` (IsTempName, and their journals)
-// whose maker is gone: nobody holds their lock and they are older than
-// kStaleTempAge. Only names of exactly those patterns are touched; every
-// error just leaves the file. The descriptor opened for the lock test is of
-// a file that only its maker's one connection ever opens, so closing it can
-// let no other connection in.
+// True when the process `maker` is provably gone: it exists nowhere on this
+// machine. A file on a network file system may have been made on another
+// machine, whose processes this one cannot see: never proof there.
+bool MakerGone(pid_t maker, bool networkFileSystem) noexcept {
+    return maker != 0 && !networkFileSystem && ::kill(maker, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files in `folder` (ParseTempName, and their
+// journals) whose maker is provably gone: nobody holds the file's lock, and
+// the process its name carries no longer exists or the file is older than
+// kStaleTempAge (the age covers the instant between a file's creation and
+// its lock, for a name without a process id or on a network file system).
+// Only names of exactly those patterns are touched; every error just leaves
+// the file. The descriptor opened for the lock test is of a file that only
+// its maker's one connection ever opens, so closing it can let no other
+// connection in.
 void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec), end;
     const auto now = std::chrono::system_clock::now();
+    const bool network = IsOnNetworkFileSystem(folder);
     for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!IsTempName(name, prefix)) continue;
+        const TempName parsed = ParseTempName(it->path().filename().string(), prefix);
+        if (!parsed.matches) continue;
         const std::string path = it->path().string();
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const auto modified = std::chrono::system_clock::from_time_t(st.st_mtime);
-        if (now - modified < std::chrono::seconds(kStaleTempAge)) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveQuietly(path);
-        ::close(fd);
+        try {
+            const ProbedEntry entry = ProbeEntry(path, false);
+            if (!entry.IsRegular()) continue;
+            const auto modified = std::chrono::system_clock::from_time_t(entry.kind().st_mtime);
+            const bool old = now - modified >= std::chrono::seconds(kStaleTempAge);
+            if (!old && !MakerGone(parsed.maker, network)) continue;
+            const int fd = entry.Open(O_RDONLY | O_NONBLOCK);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveQuietly(path);
+            ::close(fd);
+        } catch (const CDaoException&) {
+            continue;  // gone or unreachable meanwhile: left
+        }
     }
 }
 
+std::string TempPrefix(const std::string& beside) {
+    return "." + std::filesystem::path(beside).filename().string() + "-";
+}
+
 }  // namespace
+
+ProbedEntry::ProbedEntry(int fd, const struct stat& st)
+    : m_fd(fd), m_stat(st), m_name("/proc/self/fd/" + std::to_string(fd)) {}
+
+ProbedEntry::ProbedEntry(ProbedEntry&& other) noexcept
+    : m_fd(other.m_fd), m_stat(other.m_stat), m_name(std::move(other.m_name)) {
+    other.m_fd = -1;
+}
+
+ProbedEntry::~ProbedEntry() {
+    // An O_PATH descriptor holds no lock: closing it takes none away.
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int ProbedEntry::Open(int flags) const noexcept {
+    if ((flags & O_CREAT) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::open(m_name.c_str(), flags | O_CLOEXEC);
+}
+
+ProbedEntry ProbeEntry(const std::string& path, bool followLinks) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT && !IsFolder(FolderOf(path))) ThrowJetError(jet::kInvalidPath, path);
+        if (errno == ENOENT) ThrowJetError(jet::kFileNotFound, path);
+        ThrowOpenErrno(errno, path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowOpenErrno(error, path);
+    }
+    return ProbedEntry(fd, st);
+}
 
 void RequireExistingFile(const std::string& path) {
     if (!path.empty()) RequireReachableFolder(path, jet::kCannotOpen);
@@ -147,10 +244,14 @@ void MoveReplace(const std::string& from, const std::string& to) {
     SyncFolder(to);
 }
 
+void RemoveDeadTemps(const std::string& beside) noexcept {
+    RemoveStaleTemps(FolderOf(beside), TempPrefix(beside));
+}
+
 TempFile::TempFile(const std::string& beside) {
-    const std::string prefix = "." + std::filesystem::path(beside).filename().string() + "-";
+    const std::string prefix = TempPrefix(beside) + std::to_string(ProcessId()) + "-";
     const std::string folder = FolderOf(beside);
-    RemoveStaleTemps(folder, prefix);
+    RemoveDeadTemps(beside);
     // Made as open(2) makes any new file, so that it has the mode (0666 less
     // the umask, or the folder's default ACL) and group (a setgid folder's)
     // of a file made there, already before it is moved to its final name.

@@ -32,6 +32,7 @@ constexpr Message kMessages[] = {
     {jet::kInvalidPath,
      "'|' is not a valid path. Make sure that the path name is spelled correctly and that you are "
      "connected to the server on which the file resides."},
+    {jet::kFileInUse, "Could not use '|'; file already in use."},
     {jet::kCannotOpen,
      "The database engine cannot open the file '|'. It is already opened exclusively by another user, or "
      "you need permission to view its data."},

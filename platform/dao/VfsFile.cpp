@@ -12,10 +12,21 @@
 
 namespace dao::files {
 
-VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
-    RequireExistingFile(m_path);
+VfsFile::VfsFile(const std::string& path, Mode mode) {
+    RequireExistingFile(path);
+    // The kind is taken of the entry without opening it (nothing blocks);
+    // SameEntry below makes sure the file SQLite opened is the one checked.
+    const ProbedEntry entry = ProbeEntry(path, true);
+    if (!entry.IsRegular()) ThrowJetError(jet::kInvalidPath, path);
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     if (vfs == nullptr) ThrowJetError(jet::kDiskOrNetworkError, path);
+    // The name as SQLite's own open gives it to the layer: links resolved
+    // (the layer opens the last name without following it).
+    std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+    // (SQLITE_OK_SYMLINK says a link was resolved.)
+    if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
+        ThrowJetError(jet::kInvalidPath, path);
+    m_path = full.c_str();
     const auto size = static_cast<std::size_t>(vfs->szOsFile);
     m_storage = std::make_unique<unsigned char[]>(std::max<std::size_t>(size, 1));
     std::memset(m_storage.get(), 0, size);
@@ -29,10 +40,24 @@ VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
         ThrowSqlite(rc, path);
     }
     m_file = file;
+    m_name = path;
+    if (!entry.SameEntry(ProbeEntry(path, true))) ThrowJetError(jet::kInvalidPath, path);
 }
 
 VfsFile::~VfsFile() {
-    if (m_file != nullptr && m_file->pMethods != nullptr) m_file->pMethods->xClose(m_file);
+    if (m_file == nullptr || m_file->pMethods == nullptr) return;
+    if (m_locked) m_file->pMethods->xUnlock(m_file, SQLITE_LOCK_NONE);
+    m_file->pMethods->xClose(m_file);
+}
+
+bool VfsFile::LockShared() noexcept {
+    m_locked = m_locked || m_file->pMethods->xLock(m_file, SQLITE_LOCK_SHARED) == SQLITE_OK;
+    return m_locked;
+}
+
+bool VfsFile::WriteLocked() noexcept {
+    int reserved = 0;
+    return m_file->pMethods->xCheckReservedLock(m_file, &reserved) == SQLITE_OK && reserved != 0;
 }
 
 std::size_t VfsFile::ReadAt(unsigned char* out, std::size_t count, std::uint64_t offset) noexcept {
@@ -50,13 +75,13 @@ std::size_t VfsFile::ReadAt(unsigned char* out, std::size_t count, std::uint64_t
 std::uint64_t VfsFile::Size() {
     sqlite3_int64 size = 0;
     const int rc = m_file->pMethods->xFileSize(m_file, &size);
-    if (rc != SQLITE_OK) ThrowSqlite(rc, m_path);
+    if (rc != SQLITE_OK) ThrowSqlite(rc, m_name);
     return static_cast<std::uint64_t>(size);
 }
 
 void VfsFile::Sync() {
     const int rc = m_file->pMethods->xSync(m_file, SQLITE_SYNC_FULL);
-    if (rc != SQLITE_OK) ThrowSqlite(rc, m_path);
+    if (rc != SQLITE_OK) ThrowSqlite(rc, m_name);
 }
 
 }  // namespace dao::files

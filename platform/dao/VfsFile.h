@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include "FileOps.h"
+
 namespace dao::files {
 
 class VfsFile {
@@ -38,11 +40,20 @@ public:
     std::uint64_t Size();
     // Makes the file's content durable; throws the mapped error.
     void Sync();
+    // Takes SQLite's shared lock on the file (no writer commits while it is
+    // held) without waiting; false when a writer is committing. Given up by
+    // the destructor.
+    bool LockShared() noexcept;
+    // True when a connection holds the file's write lock (a write is under
+    // way, and its journal is no interrupted one).
+    bool WriteLocked() noexcept;
 
 private:
     std::string m_path;  // SQLite keeps a pointer to it while the file is open
+    std::string m_name;  // for messages
     std::unique_ptr<unsigned char[]> m_storage;
     sqlite3_file* m_file = nullptr;
+    bool m_locked = false;
 };
 
 }  // namespace dao::files

@@ -392,6 +392,25 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
          dao::kLocaleGeneral,
          dao::jet::kRecordTooLarge},
         {"another sort order", {"A", {text}, {}}, ";LANGID=0x0407;CP=1252;COUNTRY=0", dao::jet::kInvalidArgument},
+        {"a table name longer than 64 characters",
+         {std::string(65, 'n'), {text}, {}},
+         dao::kLocaleGeneral,
+         dao::jet::kNotSupported},
+        {"a field name with a leading space",
+         {"A", {{" T", dao::kTypeText, 255}}, {}},
+         dao::kLocaleGeneral,
+         dao::jet::kNotSupported},
+        {"a table name with a period", {"A.B", {text}, {}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
+        {"a table name with an exclamation mark", {"A!", {text}, {}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
+        {"a field name with a grave accent",
+         {"A", {{"T`", dao::kTypeText, 255}}, {}},
+         dao::kLocaleGeneral,
+         dao::jet::kNotSupported},
+        {"a field name with brackets",
+         {"A", {{"T[x]", dao::kTypeText, 255}}, {}},
+         dao::kLocaleGeneral,
+         dao::jet::kNotSupported},
+        {"a table name with a control character", {"A\tB", {text}, {}}, dao::kLocaleGeneral, dao::jet::kNotSupported},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -415,6 +434,29 @@ TEST(JetCopyRefusal, WhatJet3CannotHoldIsRefusedAndNothingIsLeft) {
         EXPECT_EQ(FilesIn(dir.path()), before) << c.what;
         EXPECT_TRUE(daotest::ReadFile(dir.file("there.mdb")) == "keep me") << c.what;
     }
+}
+
+// A name at Jet's limit is written; the refusal of one past it names it.
+TEST(JetCopyRefusal, NamesAtJetsLimitAreWrittenAndTheFirstOffenderIsNamed) {
+    const dao::sql::ColumnInfo text{"T", dao::kTypeText, 255};
+    TempDir dir;
+    Create(dir.file("limit.mdb"), {{std::string(64, 'n'), {text}, {}}});
+    CDaoWorkspace::CompactDatabase(dir.file("limit.mdb").c_str(), dir.file("limit-copy.mdb").c_str(),
+                                   dao::kLocaleGeneral, dao::kVersion30);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("limit-copy.mdb")));
+
+    Create(dir.file("over.mdb"), {{"Good", {text}, {}}, {"Bad!", {text}, {}}, {"Worse.", {text}, {}}});
+    try {
+        CDaoWorkspace::CompactDatabase(dir.file("over.mdb").c_str(), dir.file("over-copy.mdb").c_str(),
+                                       dao::kLocaleGeneral, dao::kVersion30);
+        ADD_FAILURE() << "a name Jet refuses was written";
+    } catch (CDaoException& e) {
+        EXPECT_EQ(e.m_pErrorInfo->m_lErrorCode, dao::jet::kNotSupported);
+        EXPECT_NE(e.m_pErrorInfo->m_strDescription.find("'Bad!'"), std::string::npos)
+            << e.m_pErrorInfo->m_strDescription;
+        e.Delete();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("over-copy.mdb")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -175,6 +176,39 @@ TEST_F(Workspace, ATransferRemovesTheCopiesOfKilledTransfers) {
     EXPECT_EQ(FilesIn(m_dir.path()),
               (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + "inuse1", prefix + "justnw",
                                      prefix + "longer-name", prefix + "new-0123456789ABCDEF"}));
+}
+
+// A process id that no process has: a child's, once it is reaped.
+pid_t GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The next write open (as set and rebuild make) removes at once what a
+// killed maker left, its name naming a process that is gone; a file whose
+// maker lives stays, however unlocked.
+TEST_F(Workspace, AWriteOpenRemovesTheFilesOfGoneMakers) {
+    daotest::CreateSample(m_target, 2);
+    const std::string prefix = ".NetworkInformation.mdb-";
+    const std::string gone = std::to_string(GonePid());
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name : {prefix + gone + "-abcdef", prefix + "new-" + gone + "-0123456789abcdef",
+                                    prefix + "new-" + gone + "-0123456789abcdef-journal", prefix + alive + "-abcdef"})
+        daotest::WriteFile(m_dir.file(name), "copy");
+
+    CDaoDatabase reader;
+    reader.Open(m_target.c_str(), false, true);
+    reader.Close();
+    EXPECT_EQ(FilesIn(m_dir.path()).size(), 6u) << "a read open removes nothing";
+
+    CDaoDatabase writer;
+    writer.Open(m_target.c_str());
+    writer.Close();
+    EXPECT_EQ(FilesIn(m_dir.path()),
+              (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + alive + "-abcdef"}));
 }
 
 TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {

@@ -131,13 +131,9 @@ TEST_F(DbFileCheck, CopyHeldOpenForWritingByAnotherConnectionIsSound) {
     EXPECT_EQ(Contents(sound.Path())["Host"], std::vector<std::string>{"i4:42;"});
 }
 
-// A copy left by a writer that crashed mid-transaction (its journal beside
-// it) is not sound, and checking it neither recovers nor otherwise touches
-// the copy or its journal.
-TEST_F(DbFileCheck, CopyWithACrashedWritersJournalIsUnsoundAndLeftAsItIs) {
-    Project copy;
-    copy.Create();
-    const std::string path = copy.Path();
+// Runs `sql` on the file at `path` in a child that then exits without a
+// commit or a rollback, as a crashed writer: its journal stays beside it.
+void CrashMidTransaction(const std::string& path, int rows) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -145,26 +141,64 @@ TEST_F(DbFileCheck, CopyWithACrashedWritersJournalIsUnsoundAndLeftAsItIs) {
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(2);
         // A tiny cache makes the transaction spill into the file itself.
         sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const std::string insert = "INSERT INTO \"Unit\" (\"UNIT ID\") VALUES (" + std::to_string(i) + ")";
             if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
         }
-        _exit(0);  // crash: no commit, no rollback, the journal stays
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A copy left by a writer that crashed mid-transaction (its journal beside
+// it) is checked as the next open will find it, once the write is rolled
+// back: in a private copy, so neither the file nor its journal is touched,
+// and a second check finds the same.
+TEST_F(DbFileCheck, CopyWithACrashedWritersJournalIsCheckedAsRolledBackAndLeftAsItIs) {
+    Project copy;
+    copy.Create();
+    const std::string path = copy.Path();
+    CrashMidTransaction(path, 3000);
     const std::string journal = path + "-journal";
     ASSERT_TRUE(std::filesystem::exists(journal));
     const std::string fileBytes = FileBytes(path);
     const std::string journalBytes = FileBytes(journal);
 
-    const Outcome outcome = Check(api(), copy.dir.path());
-    EXPECT_EQ(outcome.status, 0u);
-    EXPECT_EQ(outcome.sound, 0);
-    EXPECT_EQ(FileBytes(path), fileBytes);
-    ASSERT_TRUE(std::filesystem::exists(journal));
-    EXPECT_EQ(FileBytes(journal), journalBytes);
+    for (int round = 0; round < 2; ++round) {
+        const Outcome outcome = Check(api(), copy.dir.path());
+        EXPECT_EQ(outcome.status, 0u);
+        EXPECT_EQ(outcome.sound, 1) << "round " << round;
+        EXPECT_EQ(FileBytes(path), fileBytes);
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        EXPECT_EQ(FileBytes(journal), journalBytes);
+    }
+}
+
+// A file whose pages are damaged (a b-tree page zeroed, as a cut file beside
+// its old journal leaves it) is not sound, although its test query opens.
+TEST_F(DbFileCheck, DamagedPageIsNotSound) {
+    Project copy;
+    copy.Create();
+    const std::string path = copy.Path();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 2000; ++i) {
+            const std::string insert = "INSERT INTO \"Unit\" (\"UNIT ID\") VALUES (" + std::to_string(i) + ")";
+            ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::string bytes = FileBytes(path);
+    const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GT(bytes.size(), 8 * pageSize);
+    bytes.replace(bytes.size() - 2 * pageSize, pageSize, std::string(pageSize, '\0'));
+    WriteFile(path, bytes);
+    EXPECT_EQ(Check(api(), copy.dir.path()).sound, 0);
 }
 
 }  // namespace

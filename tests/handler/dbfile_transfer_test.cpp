@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -125,6 +126,37 @@ TEST_F(DbFileTransfer, NothingToCopyLeavesEverythingAsItWas) {
     EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
+// A transfer whose folder is the share database's own (by its name, through
+// a link to the folder, or holding a link or a hard link to the file) would
+// replace the share database by its copy: refused with 3045 in every format,
+// the file and its folder left as they were.
+TEST_F(DbFileTransfer, TheShareDatabaseIsNeverReplacedByItsOwnCopy) {
+    CreateDatabase();
+    AddUnits(api(), 1, 3, 100);
+    const std::string shareBytes = FileBytes(DatabasePath());
+    TempDir links;
+    const std::string linkToFolder = links.file("project");
+    std::filesystem::create_directory_symlink(dir.path(), linkToFolder);
+    TempDir withLink, withHardLink;
+    std::filesystem::create_symlink(DatabasePath(), withLink.file(kDBName));
+    std::filesystem::create_hard_link(DatabasePath(), withHardLink.file(kDBName));
+    for (const char* format : {"sqlite", "jet3"}) {
+        ::setenv("VARNEL_DAO_COPY_FORMAT", format, 1);
+        for (const std::string& folder :
+             {dir.path(), dir.path() + "/", linkToFolder, withLink.path(), withHardLink.path()}) {
+            SCOPED_TRACE(std::string(format) + " into " + folder);
+            EXPECT_EQ(api().DownLoadDataBase(0, std::string(folder).data()),
+                      static_cast<std::uint32_t>(dao::jet::kFileInUse));
+            EXPECT_EQ(api().UpLoadDataBase(0, std::string(folder).data()),
+                      static_cast<std::uint32_t>(dao::jet::kFileInUse));
+            EXPECT_EQ(FileBytes(DatabasePath()), shareBytes);
+            EXPECT_EQ(Entries(dir.path()), std::set<std::string>{kDBName});
+        }
+    }
+    ::unsetenv("VARNEL_DAO_COPY_FORMAT");
+    EXPECT_EQ(UnitCount(api(), 1), 3);
+}
+
 TEST_F(DbFileTransfer, UnsoundSourceLeavesTheDestinationIntact) {
     MakeBoth();
     const std::string sound = FileBytes(copy.Path());
@@ -206,17 +238,6 @@ TEST_F(DbFileTransfer, DestinationFolderWithoutWritePermission) {
         EXPECT_EQ(Entries(destinationFolder), std::set<std::string>{kDBName});
         std::filesystem::remove(DatabasePath());
         std::filesystem::remove(copy.Path());
-    }
-}
-
-TEST_F(DbFileTransfer, FolderThatIsTheNetworkInformationFolderKeepsTheRows) {
-    MakeBoth();
-    const auto before = Contents(DatabasePath());
-    for (Direction d : {Direction::Upload, Direction::Download}) {
-        SCOPED_TRACE(Name(d));
-        ASSERT_EQ(Transfer(d, dir.path()), 0u);
-        EXPECT_EQ(Contents(DatabasePath()), before);
-        EXPECT_EQ(Entries(dir.path()), std::set<std::string>{kDBName});
     }
 }
 

@@ -222,7 +222,7 @@ T
     mkdir -p "$WORK/bad"
     : >"$WORK/bad/NetworkInformation.mdb"
     run check "$WORK/bad"
-    expect_rc 1 check of an empty file
+    expect_rc 5 check of an empty file
     expect_out_has "not sound: $WORK/bad/NetworkInformation.mdb: cannot open: status 3343" check empty file
     expect_out_has "not a share database" check empty file
 
@@ -417,7 +417,7 @@ case_usage() {
     run --help
     expect_rc 0 --help
     expect_out_has "Overlap" --help
-    for cmd in create tables show export import host newid clear set relay clones cclink zenring exists check \
+    for cmd in create tables show export import host newid clear set relay clones cclink zenring exists check recover \
         upload download rebuild graph demo; do
         run "$cmd" --help
         expect_rc 0 "$cmd --help"
@@ -577,7 +577,7 @@ case_formats() {
     expect_rc 1 exists no
     [ "$(jq .exists "$WORK/out")" == false ] || fail "exists --json of an empty folder: $OUT"
     run check "$WORK/bad" --json
-    expect_rc 1 check unsound
+    expect_rc 5 check unsound
     [ "$(jq -r .reason "$WORK/out")" != null ] || fail "check --json gives no reason: $OUT"
 
     # The database file's path stands for its folder.
@@ -681,6 +681,17 @@ case_messages() {
     run import "$WORK/garbage" "$WORK/missing.json"
     expect_rc 6 import of a missing file
     expect_err_has "netdb: $WORK/missing.json: cannot read: No such file or directory" import of a missing file
+
+    # Jet's limit: a path of 299 characters is taken, one of 300 is named too long.
+    local long="$WORK/long"
+    while [ $((${#long} + 23)) -lt 296 ]; do long="$long/d"; done
+    long="$long/$(printf 'x%.0s' $(seq $((299 - 23 - 1 - ${#long}))))"
+    mkdir -p "$long" "${long}y"
+    run create "$long"
+    expect_rc 0 create at a path of 299 characters
+    run create "${long}y"
+    expect_rc 1 create at a path of 300 characters
+    expect_err_has "the name is too long: 300 characters, where Jet's limit is 299" create at a path of 300 characters
 
     run create "$WORK/nohost"
     command -v sqlite3 >/dev/null || return 0
@@ -984,6 +995,72 @@ case_jetonce() {
     [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VX‚500" ] || fail "the file's own code page: $OUT"
     run export "$WORK/jet" --jet-codepage 850
     [ "$(jq -r '.Station[0]["Cpu Type Name"]' "$WORK/out")" == "VXé500" ] || fail "--jet-codepage 850: $OUT"
+}
+
+# A crashed writer's journal beside a copy: check reports it and changes
+# nothing (a second check finds the same); a journal the engine refuses is
+# named with the command that sets it aside, which moves it under a dated
+# name; an extra column is named as such.
+# crash_writer DB: a writer killed mid-transaction, its cache too small to
+# hold the change: a hot journal stays beside DB.
+crash_writer() {
+    sqlite3 "$1" 'PRAGMA cache_size=1; BEGIN IMMEDIATE;
+        INSERT INTO "_VarnelDaoProperties" ("Name", "Value") VALUES ('"'Writes'"', 1)
+            ON CONFLICT ("Name") DO UPDATE SET "Value" = "Value" + 1;
+        INSERT INTO "Unit" ("UNIT ID") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)
+            SELECT i + 1000 FROM n;' '.shell kill -9 $PPID' >/dev/null 2>&1
+    [ -s "$1-journal" ] || { echo "skipped: no journal left"; exit 77; }
+}
+
+case_journal() {
+    command -v sqlite3 >/dev/null || { echo "skipped: no sqlite3"; exit 77; }
+    small_project k
+    local other="$PROJECT/NetworkInformation.mdb"
+    small_project j
+    local db="$PROJECT/NetworkInformation.mdb"
+    crash_writer "$db"
+    local before
+    before=$(md5sum "$db" "$db-journal")
+    for round in 1 2; do
+        run check "$PROJECT"
+        expect_rc 0 "check beside an interrupted write ($round)"
+        expect_out_has "an interrupted write's journal lies beside it" "check beside an interrupted write"
+    done
+    [ "$(md5sum "$db" "$db-journal")" == "$before" ] || fail "check changed the file or its journal"
+
+    # Another database's crashed writer's journal put beside it: refused,
+    # named with the command that sets it aside, and set aside by it.
+    crash_writer "$other"
+    cp "$other-journal" "$db-journal"
+    run check "$PROJECT"
+    expect_rc 5 check of a foreign journal
+    expect_out_has "$db-journal: refused" check of a foreign journal
+    expect_out_has "netdb recover $PROJECT" check of a foreign journal
+    run recover "$PROJECT"
+    expect_rc 0 recover
+    expect_out_has "set aside $db-journal.set-aside-" recover
+    [ ! -e "$db-journal" ] || fail "recover left the journal"
+    ls "$PROJECT"/NetworkInformation.mdb-journal.set-aside-* >/dev/null || fail "recover lost the journal"
+    run check "$PROJECT"
+    expect_rc 0 check after recover
+    expect_out sound check after recover
+
+    # A download into the share database's own folder, or through a link to
+    # it, would replace the file by its copy.
+    ln -s "$PROJECT" "$WORK/link"
+    for folder in "$PROJECT" "$WORK/link"; do
+        run download "$PROJECT" "$folder" --format jet3
+        expect_rc 1 download into its own folder
+        expect_err_has "the copy would replace its own source" download into its own folder
+    done
+    run host "$PROJECT"
+    expect_rc 0 the share database after a refused download into itself
+
+    sqlite3 "$db" 'ALTER TABLE "Host" ADD COLUMN "Spare" INTEGER'
+    run create "$WORK/dest"
+    run upload "$WORK/dest" "$PROJECT"
+    expect_rc 5 upload of a copy with an extra column
+    expect_err_has 'table "Host" has an extra column "Spare"' upload of a copy with an extra column
 }
 
 "case_$CASE"

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace reliability {
 namespace {
@@ -18,7 +21,19 @@ sqlite3_io_methods g_methods;
 struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
+    const char* name;  // of a main database file; null for any other
 };
+
+// The databases whose journal's last deletion was not made durable.
+std::set<std::string> g_unsyncedDeletions;
+
+// The database `name` is the journal of; empty for any other file.
+std::string JournalOf(const char* name) {
+    const std::string_view text = name != nullptr ? name : "";
+    constexpr std::string_view kSuffix = "-journal";
+    if (text.size() < kSuffix.size() || text.substr(text.size() - kSuffix.size()) != kSuffix) return {};
+    return std::string(text.substr(0, text.size() - kSuffix.size()));
+}
 
 sqlite3_file* Real(sqlite3_file* file) {
     return reinterpret_cast<FaultFile*>(file)->real;
@@ -52,6 +67,9 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
                    [&] { return Real(f)->pMethods->xWrite(Real(f), data, amount, offset); });
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (const char* name = reinterpret_cast<FaultFile*>(f)->name;
+        name != nullptr && g_unsyncedDeletions.count(name) != 0)
+        ++g_counts->cutsBesideUnsyncedDeletion;
     return Faulted(FaultStep::Truncate, SQLITE_IOERR_TRUNCATE,
                    [&] { return Real(f)->pMethods->xTruncate(Real(f), size); });
 }
@@ -101,13 +119,22 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     auto* own = reinterpret_cast<FaultFile*>(file);
     own->real = reinterpret_cast<sqlite3_file*>(own + 1);
+    own->name = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? name : nullptr;
+    if (const std::string database = JournalOf(name); !database.empty()) g_unsyncedDeletions.erase(database);
     const int rc = g_real->xOpen(g_real, name, own->real, flags, outFlags);
     own->base.pMethods = rc == SQLITE_OK && own->real->pMethods != nullptr ? &g_methods : nullptr;
     return rc;
 }
 int Delete(sqlite3_vfs*, const char* name, int syncFolder) {
-    return Faulted(FaultStep::Delete, SQLITE_IOERR_DIR_FSYNC,
-                   [&] { return g_real->xDelete(g_real, name, syncFolder); });
+    const int rc =
+        Faulted(FaultStep::Delete, SQLITE_IOERR_DIR_FSYNC, [&] { return g_real->xDelete(g_real, name, syncFolder); });
+    if (const std::string database = JournalOf(name); rc == SQLITE_OK && !database.empty()) {
+        if (syncFolder == 0)
+            g_unsyncedDeletions.insert(database);
+        else
+            g_unsyncedDeletions.erase(database);
+    }
+    return rc;
 }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
     return g_real->xAccess(g_real, name, flags, out);

@@ -28,6 +28,10 @@ struct FaultPlan {
 struct FaultCounts {
     std::atomic<int> calls[static_cast<int>(FaultStep::kCount)];
     std::atomic<bool> injected;
+    // Cuts of a database file made while the last journal deletion had not
+    // been made durable (no folder sync): a power cut there can leave the
+    // cut file beside the journal of its old content.
+    std::atomic<int> cutsBesideUnsyncedDeletion;
 };
 
 // Installs the layer with `plan` as SQLite's default file layer; counts into

@@ -372,6 +372,7 @@ protected:
         const auto inject = [&counts](const FaultPlan& plan) {
             for (auto& calls : counts[0].calls) calls = 0;
             counts[0].injected = false;
+            counts[0].cutsBesideUnsyncedDeletion = 0;
             return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
         };
         for (const WritingOperation& operation : WritingOperations()) {
@@ -383,6 +384,11 @@ protected:
             for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
             if (name == "UpLoadDataBase") {
                 EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
+            }
+            // In rollback mode the commit that shrinks the file deletes the
+            // journal durably before it cuts the file.
+            if (std::string(std::getenv(kJournalModeVariable)) != "WAL") {
+                EXPECT_EQ(counts[0].cutsBesideUnsyncedDeletion, 0) << name << ": a cut beside an unsynced deletion";
             }
             for (const Fault& fault : kFaults) {
                 int refused = 0, done = 0;
@@ -442,4 +448,28 @@ TEST_F(TransferFaultTest, IoErrorAtEveryStepInWalMode) {
         EXPECT_EQ(StrayFiles(m_share.path()).size() + StrayFiles(m_copy.path()).size(), 0u) << "left after a read";
         return refused;
     });
+}
+
+// A rebuild that shrinks the file deletes its journal durably (the folder
+// synced) before the commit cuts the file: no power cut can leave the cut
+// file beside the journal of its old content.
+TEST_F(TransferFaultTest, RebuildCutsTheFileOnlyOnceItsJournalIsDurablyGone) {
+    Prepare("DELETE");
+    {
+        Project project(m_share.path());
+        ASSERT_EQ(project.api().ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, 1), 0u);
+    }
+    KeepFiles();
+    const auto& operations = WritingOperations();
+    const auto rebuild = std::find_if(operations.begin(), operations.end(), [](const WritingOperation& operation) {
+        return std::string(operation.name) == "RemodelDataBase";
+    });
+    ASSERT_NE(rebuild, operations.end());
+    SharedArray<FaultCounts> counts(1);
+    const Trial trial = Run(*rebuild, [&counts] { InstallFaultVfs(FaultPlan{}, &counts[0]); });
+    EXPECT_EQ(trial.status, 0u);
+    EXPECT_GT(counts[0].calls[static_cast<int>(FaultStep::Truncate)], 0) << "the rebuild cut nothing";
+    EXPECT_EQ(counts[0].cutsBesideUnsyncedDeletion, 0);
+    EXPECT_LT(FileBytes(SharePath())->size(), ShareSize()) << "the rebuild did not compact";
+    EXPECT_EQ(IntegrityCheck(SharePath()), "ok");
 }

@@ -430,7 +430,8 @@ TEST_F(ReadOnlyFolderTest, AKilledWritersJournalIsRefusedWithoutAWrite) {
                            const std::uint32_t status = db.CheckDataBase(0, folder.data(), &sound);
                            return status != 0 ? status : static_cast<std::uint32_t>(10 + sound);
                        }};
-    EXPECT_EQ(ServiceAs(kStranger, checkShare, m_share.path(), m_copy.path()), 10u) << "not sound";
+    // The check reads a private copy, rolled back there: sound, nothing written.
+    EXPECT_EQ(ServiceAs(kStranger, checkShare, m_share.path(), m_copy.path()), 11u) << "sound once rolled back";
 
     Project writerAgain(m_share.path());
     EXPECT_EQ(UnitCount(writerAgain.api(), 1), 300);

@@ -51,7 +51,13 @@ int CmdNetwork(const std::string& dir, bool ccLink, const std::string& query, st
 
 // exists: 1 when the file is absent; check: 1 when the copy is not sound.
 int CmdExists(const std::string& dir, const std::optional<std::string>& folder, const Output& output);
+// Exit status of a command that met a file it cannot open as a share
+// database (damaged, foreign, an interrupted write's journal refused).
+constexpr int kExitNotOpenable = 5;
+
 int CmdCheck(const std::string& folder, const Output& output);
+// Sets the journal and WAL beside DIR's share database aside under dated names.
+int CmdRecover(const std::string& dir);
 // Refuses a copy that lacks the share tables unless `force`.
 int CmdUpload(const std::string& dir, const std::string& folder, bool force);
 // `format` is "sqlite" or "jet3" (the engine's copy format setting).
@@ -70,6 +76,8 @@ bool Committed();
 
 // The database file's path in a folder, for messages.
 std::string DatabasePath(const std::string& folder);
+// The longest path of a share database the library takes (Jet's limit).
+constexpr std::size_t kLongestPath = 299;
 
 // A DIR or FOLDER argument as the folder: the path of the database file
 // stands for its folder. UsageError for another file.

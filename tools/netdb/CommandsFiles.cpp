@@ -4,10 +4,13 @@
 #include <iostream>
 #include <vector>
 
+#include <VarnelDao/CDaoException.h>
+
 #include "Commands.h"
 #include "Engine.h"
 #include "Messages.h"
 #include "Records.h"
+#include "Snapshot.h"
 #include "TextTable.h"
 
 namespace netdb {
@@ -18,37 +21,20 @@ std::vector<char> CString(const std::string& s) {
     return {s.c_str(), s.c_str() + s.size() + 1};
 }
 
-// Why the library found the copy unsound: what the engine says when the
-// file is opened and its tables are looked at as the library's test does.
-// The library's test has already waited for a held lock; the reason
-// finder asks at once, so that a busy file ends within --timeout.
-std::string UnsoundReason(const std::string& file) {
-    const char* saved = std::getenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
-    const std::string waited = saved ? saved : "";
-    ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", "0", 1);
-    struct Restore {
-        const std::string& value;
-        bool had;
-        ~Restore() {
-            if (had)
-                ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", value.c_str(), 1);
-            else
-                ::unsetenv("VARNEL_DAO_BUSY_TIMEOUT_MS");
-        }
-    } restore{waited, saved != nullptr};
-    try {
-        const auto missing = MissingTables(file);
-        if (missing.empty()) return "it cannot be queried";
+// Why the copy is unsound, as a check finds it (Inspect); empty when sound.
+std::string UnsoundReason(const Inspection& found, const std::string& folder) {
+    if (!found.refusedJournal.empty())
+        return found.refusedJournal +
+               ": refused as stale, foreign or cut short; look at it, then set it aside with: netdb recover " + folder;
+    if (!found.opens) return found.cause;
+    std::string reasons;
+    if (!found.missingTables.empty()) {
         std::string list;
-        for (const auto& name : missing) list += (list.empty() ? "\"" : ", \"") + name + "\"";
-        return "it lacks the share table" + std::string(missing.size() == 1 ? " " : "s ") + list;
-    } catch (const FileError& e) {
-        // A held lock is no fault of the copy: the answer is "busy".
-        if (e.code() == kExitBusy) throw;
-        // "FILE: cannot open: status ...": the cause without the file.
-        const std::string what = e.what();
-        return what.substr(std::min(what.size(), e.file().size() + 2));
+        for (const auto& name : found.missingTables) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+        reasons = "it lacks the share table" + std::string(found.missingTables.size() == 1 ? " " : "s ") + list;
     }
+    for (const std::string& why : found.mismatches) reasons += (reasons.empty() ? "" : "; ") + why;
+    return reasons;
 }
 
 }  // namespace
@@ -78,19 +64,38 @@ int CmdCheck(const std::string& folder, const Output& output) {
     const std::uint32_t status = session.h().CheckDataBase(kDBNetworkInformation, copy.data(), &sound);
     if (status == 1) throw StatusError("CheckDataBase", status, "no " + file);
     Session::Check("CheckDataBase", status);
-    const std::string reason = sound ? "" : UnsoundReason(file);
+    const Inspection found = Inspect(file);
+    const std::string reason = sound ? "" : UnsoundReason(found, folder);
+    const std::string interrupted =
+        found.interruptedWrite ? "an interrupted write's journal lies beside it; the next open rolls it back" : "";
     if (output.format == Format::Json) {
         Json answer = Json::object();
         answer["file"] = file;
         answer["sound"] = sound != 0;
         answer["reason"] = sound ? Json(nullptr) : Json(reason);
+        answer["interrupted_write"] = found.interruptedWrite;
+        answer["refused_journal"] = found.refusedJournal.empty() ? Json(nullptr) : Json(found.refusedJournal);
         std::cout << answer.dump(2) << '\n';
     } else if (sound) {
-        std::cout << "sound\n";
+        std::cout << (interrupted.empty() ? "sound\n" : "sound once rolled back: " + file + ": " + interrupted + "\n");
     } else {
-        std::cout << "not sound: " << file << ": " << reason << '\n';
+        std::cout << "not sound: " << (found.refusedJournal.empty() ? file + ": " : "") << reason << '\n';
     }
-    return sound ? 0 : 1;
+    if (sound) return 0;
+    return found.opens ? 1 : kExitNotOpenable;
+}
+
+int CmdRecover(const std::string& dir) {
+    const std::string file = DatabasePath(dir);
+    try {
+        const std::vector<std::string> moved = dao::files::SetJournalAside(file);
+        if (moved.empty()) std::cout << "nothing to set aside beside " << file << '\n';
+        for (const std::string& name : moved) std::cout << "set aside " << name << '\n';
+    } catch (const CDaoException& e) {
+        throw FileError(file,
+                        "not recovered: " + StatusCause(static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode)));
+    }
+    return 0;
 }
 
 int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
@@ -104,10 +109,10 @@ int CmdUpload(const std::string& dir, const std::string& folder, bool force) {
     // A copy without the share tables would be taken, and every later
     // command would fail on the share database it replaced.
     if (!force) {
-        const auto missing = MissingTables(source);
-        if (!missing.empty())
+        const Inspection found = Inspect(source);
+        if (!found.opens || !found.missingTables.empty() || !found.mismatches.empty())
             throw FileError(source,
-                            "not uploaded: " + UnsoundReason(source) +
+                            "not uploaded: " + UnsoundReason(found, folder) +
                                 "; every later command would fail (--force uploads it all the same)",
                             kExitNotDatabase);
     }

@@ -31,6 +31,13 @@ bool SameName(std::string_view a, std::string_view b) {
 std::string Mismatch(dao::Connection& connection, const TableDesc& table) {
     const auto* info = connection.FindTable(table.name);
     if (!info) return "no table \"" + std::string(table.name) + "\"";
+    if (info->columns.size() > table.fields.size()) {
+        std::string extra;
+        for (std::size_t i = table.fields.size(); i < info->columns.size(); ++i)
+            extra += (extra.empty() ? "\"" : ", \"") + info->columns[i].name + "\"";
+        return "table \"" + std::string(table.name) + "\" has " +
+               (info->columns.size() - table.fields.size() == 1 ? "an extra column " : "extra columns ") + extra;
+    }
     if (info->columns.size() != table.fields.size())
         return "table \"" + std::string(table.name) + "\" has " + std::to_string(info->columns.size()) +
                " columns, not " + std::to_string(table.fields.size());
@@ -371,13 +378,37 @@ std::vector<TableChange> ChangesIntoEmpty(const std::vector<TableRows>& tables) 
     return changes;
 }
 
-std::vector<std::string> MissingTables(const std::string& file) {
-    return WithDatabase(file, "cannot open", true, [&](CDaoDatabase& db) {
-        std::vector<std::string> missing;
-        for (const TableDesc& table : AllTables())
-            if (!Mismatch(*db.connection(), table).empty()) missing.emplace_back(table.name);
-        return missing;
-    });
+Inspection Inspect(const std::string& file) {
+    Inspection found;
+    try {
+        CDaoDatabase db;
+        db.OpenForInspection(file.c_str());
+        found.interruptedWrite = db.InterruptedWrite();
+        found.opens = true;
+        for (const TableDesc& table : AllTables()) {
+            if (db.connection()->FindTable(table.name) == nullptr)
+                found.missingTables.emplace_back(table.name);
+            else if (std::string why = Mismatch(*db.connection(), table); !why.empty())
+                found.mismatches.push_back(std::move(why));
+        }
+    } catch (const CDaoException& e) {
+        const auto code = static_cast<std::uint32_t>(e.m_pErrorInfo->m_lErrorCode);
+        // The engine names what it refuses between quotes: a journal or WAL
+        // when that is what it refused.
+        const std::string& text = e.m_pErrorInfo->m_strDescription;
+        const std::size_t open = text.find('\'');
+        const std::size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
+        const std::string named = close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+        const auto endsWith = [&](std::string_view suffix) {
+            return named.size() > suffix.size() &&
+                   named.compare(named.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        // A held lock is no fault of the file: the answer is "busy".
+        if (ExitCodeOfStatus(code) == kExitBusy) throw FileError(file, StatusCause(code), kExitBusy);
+        if (code == 3049 && (endsWith("-journal") || endsWith("-wal"))) found.refusedJournal = named;
+        found.cause = "cannot open: " + StatusCause(code);
+    }
+    return found;
 }
 
 }  // namespace netdb

@@ -77,10 +77,17 @@ std::vector<TableChange> WriteAllTables(const std::string& file, const std::vect
 // What the import would do to a folder without a share database.
 std::vector<TableChange> ChangesIntoEmpty(const std::vector<TableRows>& tables);
 
-// The tables of the share database that the file lacks, or holds with
-// other columns; empty for a sound share database. Opens the file as the
-// library would read a copy (a Jet file too) and changes nothing. Throws
-// FileError when the file cannot be opened.
-std::vector<std::string> MissingTables(const std::string& file);
+// What a check finds of a file, read through a private copy of it as the
+// next open would find it (CDaoDatabase::OpenForInspection): the file and
+// its journal are never changed.
+struct Inspection {
+    bool interruptedWrite = false;           // a crashed writer's journal lies beside it
+    bool opens = false;                      // it opens as a share database and is undamaged
+    std::string refusedJournal;              // the journal or WAL the engine refuses, if any
+    std::string cause;                       // why it does not open; empty when it does
+    std::vector<std::string> missingTables;  // the share tables it lacks
+    std::vector<std::string> mismatches;     // per share table it holds otherwise, why
+};
+Inspection Inspect(const std::string& file);
 
 }  // namespace netdb

@@ -20,7 +20,7 @@
 namespace netdb {
 namespace {
 
-constexpr std::array<std::pair<std::uint32_t, const char*>, 24> kMessages{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 25> kMessages{{
     {1, "Not found or not permitted (no copy in the folder, wrong or missing password, no such field)."},
     {3010, "Table already exists."},
     {3020, "Update or CancelUpdate without AddNew or Edit."},
@@ -30,6 +30,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 24> kMessages{{
     {3027, "Cannot update. Database or object is read-only."},
     {3043, "Disk or network error."},
     {3044, "Not a valid path."},
+    {3045, "Could not use the file; file already in use."},
     {3049, "Cannot open database: not a database file, or the file is corrupt."},
     {3051, "Cannot open the file: it is opened exclusively by another user, or permission to read it is lacking."},
     {3061, "Too few parameters (an unknown column)."},
@@ -48,10 +49,11 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 24> kMessages{{
 }};
 
 // What the numbers that a share database file can cause mean for it.
-constexpr std::array<std::pair<std::uint32_t, const char*>, 7> kCauses{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 8> kCauses{{
     {3024, "the file does not exist"},
     {3027, "the file or its folder cannot be written"},
     {3044, "the folder does not exist"},
+    {3045, "the copy would replace its own source (the same file, or a folder that holds it)"},
     {3049, "the file is damaged or cut short"},
     {3078, "the file lacks the share database's tables (a copy of another database?)"},
     {3218, "another program holds the file locked"},

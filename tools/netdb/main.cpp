@@ -464,11 +464,21 @@ void Cli::AddFileCommands() {
         m_commands.back().run = [this, f] { return CmdExists(m_a.dir, Given(f, m_a.folder), m_a.output()); };
     }
     {
-        auto* c = Add("check", "Test whether the copy in FOLDER opens and answers a query; exit 1 when not sound",
+        auto* c = Add("check",
+                      "Test whether the copy in FOLDER opens undamaged and answers a query; exit 1 when not sound, 5 "
+                      "when it cannot be opened",
                       "FOLDER [--json]", {"/media/backup", "/media/backup/NetworkInformation.mdb --json"});
         AddFolder(c, "a folder holding a copy")->required();
         AddOutput(c, false);
         m_commands.back().run = [this] { return CmdCheck(m_a.folder, m_a.output()); };
+    }
+    {
+        auto* c = Add("recover",
+                      "Set the journal and WAL beside DIR's share database aside under dated names (never deleted), "
+                      "once check has named one as refused and you have looked at it",
+                      "DIR", {"/tmp/project"});
+        AddDir(c);
+        m_commands.back().run = [this] { return CmdRecover(m_a.dir); };
     }
     {
         auto* c = Add("upload", "Replace DIR's share database with the copy in FOLDER", "DIR FOLDER [--force]",
@@ -562,6 +572,14 @@ int Cli::RunActive() {
     if (m_a.timeoutMs >= 0) ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", std::to_string(m_a.timeoutMs).c_str(), 1);
     if (m_a.jetCodePage > 0) ::setenv("VARNEL_DAO_JET_CODEPAGE", std::to_string(m_a.jetCodePage).c_str(), 1);
     try {
+        // The library takes a share database's path in 300 bytes with its
+        // NUL, as Jet does: a longer one names no file at all.
+        for (const std::string& given : {m_a.dir, m_a.folder}) {
+            const std::string path = given.empty() ? std::string() : DatabasePath(FolderOf(given));
+            if (path.size() > kLongestPath)
+                throw FileError(path, "the name is too long: " + std::to_string(path.size()) +
+                                          " characters, where Jet's limit is " + std::to_string(kLongestPath));
+        }
         try {
             return active->run();
         } catch (const StatusError& e) {

@@ -13,6 +13,7 @@
 #include "ErrorMap.h"
 #include "FileOps.h"
 #include "Statement.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "jet/Jet3Pages.h"
@@ -39,8 +40,37 @@ std::string ToCp1252(std::string_view utf8) {
     return out;
 }
 
+// Jet's rules for the name of a table or field: at most this many
+// characters, no leading space, no control character, none of ". ! ` [ ]".
+constexpr std::size_t kMaxJetName = 64;
+
+// Why `name` (in code page 1252, a character a byte) breaks Jet's rules;
+// empty when it keeps them.
+std::string JetNameFault(std::string_view name) {
+    if (name.empty()) return "it is empty";
+    if (name.size() > kMaxJetName)
+        return "it has " + std::to_string(name.size()) + " characters, more than " + std::to_string(kMaxJetName);
+    if (name.front() == ' ') return "it begins with a space";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "it holds a control character";
+        if (std::string_view(".!`[]").find(c) != std::string_view::npos) return std::string("it holds \"") + c + "\"";
+    }
+    return {};
+}
+
+// `utf8` as a Jet name in code page 1252; 3251 naming the name and the rule
+// it breaks.
+std::string JetName(std::string_view utf8, const char* what) {
+    std::string name = ToCp1252(utf8);
+    if (const std::string fault = JetNameFault(name); !fault.empty())
+        throw CDaoException(jet::kNotSupported, std::string(JetErrorMessage(jet::kNotSupported)) + " The " + what +
+                                                    " name '" + std::string(utf8) + "' is not a Jet name: " + fault +
+                                                    ".");
+    return name;
+}
+
 jet3::Column OurColumn(const sql::ColumnInfo& c) {
-    jet3::Column out{ToCp1252(c.name), 0, 0};
+    jet3::Column out{JetName(c.name, "field"), 0, 0};
     switch (c.jetType) {
         case kTypeBoolean:
             out.type = kTypeBoolean;
@@ -104,7 +134,7 @@ std::vector<Source> UserTables(Connection& db) {
         if (Connection::IsReservedName(name)) continue;
         const sql::TableInfo* info = db.FindTable(ToCp1252(name));
         if (info == nullptr) ThrowJetError(jet::kTableNotFound, name);
-        Source s{*info, {ToCp1252(info->name), {}, false}};
+        Source s{*info, {JetName(info->name, "table"), {}, false}};
         for (const sql::ColumnInfo& c : info->columns) s.table.columns.push_back(OurColumn(c));
         out.push_back(std::move(s));
     }
@@ -135,7 +165,11 @@ std::vector<std::string> UserDataPages(Connection& db, const Source& s, std::uin
 }
 
 void WriteAll(const std::string& path, const std::vector<std::string>& pages) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A file of our own being written (no connection opens it): opened as
+    // the regular file that was checked.
+    const files::ProbedEntry entry = files::ProbeEntry(path, false);
+    if (!entry.IsRegular()) ThrowJetError(jet::kInvalidPath, path);
+    const int fd = entry.Open(O_WRONLY | O_TRUNC);
     if (fd < 0) ThrowErrno(errno, path);
     for (const std::string& page : pages) {
         std::size_t done = 0;

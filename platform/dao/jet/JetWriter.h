@@ -20,8 +20,12 @@ namespace jetfile {
 // Writes the user tables of `source` as a Jet 3.0 file into the existing
 // file `path` (its content replaced) and makes it durable. Only what the
 // format holds exactly is written; otherwise nothing is, with:
-//   3251  a column of another type than Boolean, Integer, Long or Text, or a
-//         name or text with a character outside code page 1252;
+//   3251  a column of another type than Boolean, Integer, Long or Text, a
+//         name or text with a character outside code page 1252, or a table
+//         or field name that Jet refuses (more than 64 characters, a leading
+//         space, a control character or one of ". ! ` [ ]": the message
+//         names the first such name and the rule), checked before any page
+//         is written;
 //   3464  a Null Boolean (Jet has none) or a value outside its column's type;
 //   3047  a row, or a table's definition, longer than a page allows;
 // and the mapped system error when the file cannot be written.

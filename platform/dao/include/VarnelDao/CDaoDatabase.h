@@ -8,7 +8,10 @@ class CDaoWorkspace;
 
 namespace dao {
 class Connection;
+namespace files {
+class Snapshot;
 }
+}  // namespace dao
 
 class CDaoDatabase {
 public:
@@ -29,12 +32,18 @@ public:
     // into a database of ours in memory, and 3343 when it cannot be read.
     void Open(const char* lpszName, bool bExclusive = false, bool bReadOnly = false, const char* lpszConnect = "");
 
-    // Opens an existing database of ours strictly read-only, for a check that
-    // must leave the file exactly as it is: nothing in or beside it is
-    // written, so a file holding a crashed writer's journal is refused (3027)
-    // rather than recovered. Errors otherwise as Open; a Jet file is read as
-    // a read-only Open reads it.
+    // Opens, for a check that must leave the file exactly as it is, a
+    // private copy of an existing database of ours as the next open would
+    // find it (dao::files::Snapshot: an interrupted write rolled back in the
+    // copy), after SQLite's quick_check of the copy (3049 naming the file
+    // when it finds damage). Nothing in or beside the file is written. A
+    // journal or WAL refused as damaged or foreign is 3049 naming it. Reads
+    // only. Errors otherwise as Open; a Jet file is read as a read-only Open
+    // reads it.
     void OpenForInspection(const char* lpszName);
+    // True after OpenForInspection when a crashed writer's journal lay
+    // beside the file: the next open of the file rolls that write back.
+    bool InterruptedWrite() const noexcept;
 
     // Until the matching EndSnapshot, every read through this database sees
     // the file as it is at the first of them and locks it once (one read
@@ -67,5 +76,6 @@ private:
 
     CDaoWorkspace* m_pWorkspace;
     bool m_pool = true;  // the pool setting of the last open: whether Close keeps the connection
+    std::unique_ptr<dao::files::Snapshot> m_snapshot;  // what OpenForInspection reads
     std::unique_ptr<dao::Connection> m_connection;
 };

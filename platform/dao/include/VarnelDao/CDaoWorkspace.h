@@ -27,7 +27,8 @@ public:
     // Writes a compacted copy of `source` at `destination`. The source must
     // exist (3024), must be a database of ours or a Jet 3.0 / 4.0 file (3343
     // otherwise; a Jet file gives its user tables, as docs/file-format.md
-    // says) and is only read; the destination must not exist (3204). The copy is written under a temporary
+    // says) and is only read; the destination must not exist (3204) and may
+    // not be the source itself, by any name (3045). The copy is written under a temporary
     // name beside the destination, made durable, then moved into place, so a
     // failure never leaves a half-written destination or a temporary file.
     // `locale` becomes the copy's locale; options 0 keeps the source's format.
@@ -41,7 +42,8 @@ public:
     // locks (waiting for other connections up to the busy timeout), so that
     // connections that have it open see either the old or the new content.
     // A destination that is missing, or that is not a database of ours, is
-    // replaced as CompactDatabase would write it. Errors as CompactDatabase.
+    // replaced as CompactDatabase would write it. Errors as CompactDatabase;
+    // the source itself, by any name, is never replaced (3045).
     // A Jet 3.0 copy (options kVersion30) replaces the destination by a move.
     // It throws only with the destination's content as it was: a step that
     // fails once the new content is durable (the commit's last truncate or

@@ -20,6 +20,7 @@ constexpr std::int32_t kReadOnly = 3027;
 constexpr std::int32_t kDiskOrNetworkError = 3043;
 constexpr std::int32_t kRecordTooLarge = 3047;  // a row (or definition) longer than a page
 constexpr std::int32_t kInvalidPath = 3044;
+constexpr std::int32_t kFileInUse = 3045;   // a copy onto its own source
 constexpr std::int32_t kCannotOpen = 3051;  // not permitted for the access asked
 constexpr std::int32_t kCorrupt = 3049;
 constexpr std::int32_t kTooFewParameters = 3061;  // unknown column
