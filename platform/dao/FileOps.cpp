@@ -65,6 +65,13 @@ void SyncFolder(const std::string& path) noexcept {
     ::close(fd);
 }
 
+// After a move: the folder that gained the name, and the one that lost it
+// when that is another (a move between folders is durable only with both).
+void SyncFolders(const std::string& from, const std::string& to) noexcept {
+    SyncFolder(to);
+    if (FolderOf(from) != FolderOf(to)) SyncFolder(from);
+}
+
 // The maker's process id that a temporary file's name carries; 0 for none.
 // Names of files made and locked as TempFile's are: its own
 // "<prefix><pid>-XXXXXX" and "<prefix>new-<pid>-<16 hex digits>" (the scratch
@@ -236,12 +243,12 @@ void MoveNoReplace(const std::string& from, const std::string& to) {
         if (::link(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
         ::unlink(from.c_str());
     }
-    SyncFolder(to);
+    SyncFolders(from, to);
 }
 
 void MoveReplace(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, to);
-    SyncFolder(to);
+    SyncFolders(from, to);
 }
 
 void RemoveDeadTemps(const std::string& beside) noexcept {

@@ -1,5 +1,6 @@
 // Commands over rows: create, tables, show, export, import, host, newid,
 // clear, set.
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <VarnelDao/CDaoException.h>
 
@@ -106,11 +108,28 @@ std::string Where(const Filter& filter) {
     return filter.idKind ? std::string(" with ") + IdName(*filter.idKind) + " " + std::to_string(filter.id) : "";
 }
 
-// `create` and `import` make the network-information folder when needed.
+// `create` and `import` make the network-information folder when needed,
+// each new folder synced into its parent: a power cut after the command
+// returned must not take the folder, and the share database in it, away.
 void EnsureFolder(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> missing;
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    for (fs::path p = fs::absolute(dir, ec); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    fs::create_directories(dir, ec);
     if (ec) throw FileError(dir, "cannot make the folder: " + ec.message(), kExitIo);
+    for (const fs::path& made : missing) {
+        const int fd = ::open(made.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (!synced)
+            throw FileError(dir, "cannot sync the new folder into its parent: " + std::string(std::strerror(error)),
+                            kExitIo);
+    }
 }
 
 // The import file parsed and checked whole, before any database is touched.

@@ -365,5 +365,16 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
 int mkdir(const char* path, mode_t mode) {
     return mkdirat(AT_FDCWD, path, mode);
 }
+// glibc's mkdtemp makes its folder by an internal call that no interposed
+// mkdir sees.
+char* mkdtemp(char* pattern) {
+    static auto real = Real<char* (*)(char*)>("mkdtemp");
+    char* made = real(pattern);
+    if (made != nullptr) {
+        const std::string a = Relative(AT_FDCWD, made);
+        if (!a.empty()) LogPaths(Call::Mkdir, a, {}, 0);
+    }
+    return made;
+}
 
 }  // extern "C"
