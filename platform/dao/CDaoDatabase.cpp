@@ -46,8 +46,6 @@ void CDaoDatabase::OpenSnapshot(const char* lpszName) {
 
 void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot) {
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
-    // Also before a kept connection is taken: its next read would apply them.
-    dao::journal::RefuseForeign(lpszName);
     m_connection = dao::pool::Take(lpszName, bReadOnly, bSnapshot);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.

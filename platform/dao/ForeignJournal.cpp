@@ -1,16 +1,11 @@
 #include "ForeignJournal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <random>
 #include <string_view>
 #include <vector>
 
-#include "ErrorMap.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "VfsFile.h"
@@ -50,46 +45,23 @@ std::string IdentityIn(const std::vector<unsigned char>& page) {
     return {};
 }
 
-// A journal or WAL, read by path: SQLite keeps no lock on these files, so
-// closing a descriptor of one takes nothing from its connections. Empty
-// unless it is a regular file with content (and, once Exclude has run, not
-// the database file itself).
+// A journal or WAL as the file layer has it open (SQLite keeps no lock on
+// these files).
 class SideFile {
 public:
-    explicit SideFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd < 0) return;
-        if (::fstat(fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode) || m_stat.st_size <= 0) {
-            ::close(fd);
-            return;
-        }
-        m_fd = fd;
-        m_size = static_cast<std::uint64_t>(m_stat.st_size);
+    explicit SideFile(sqlite3_file* file) : m_file(file) {
+        sqlite3_int64 size = 0;
+        if (m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK && size > 0)
+            m_size = static_cast<std::uint64_t>(size);
     }
-    // Forgets the file when it is the database file under another name.
-    void Exclude(const struct stat& database) noexcept {
-        if (m_fd >= 0 && m_stat.st_dev == database.st_dev && m_stat.st_ino == database.st_ino) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SideFile() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    SideFile(const SideFile&) = delete;
-    SideFile& operator=(const SideFile&) = delete;
 
-    bool present() const noexcept { return m_fd >= 0; }
+    bool present() const noexcept { return m_size > 0; }
     std::uint64_t size() const noexcept { return m_size; }
     // True when all `count` bytes at `offset` were read.
     bool Read(unsigned char* out, std::size_t count, std::uint64_t offset) const noexcept {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        if (offset + count > m_size) return false;
+        return m_file->pMethods->xRead(m_file, out, static_cast<int>(count), static_cast<sqlite3_int64>(offset)) ==
+               SQLITE_OK;
     }
     std::vector<unsigned char> Page(std::uint64_t offset, std::size_t pageSize) const {
         std::vector<unsigned char> page(pageSize);
@@ -98,9 +70,8 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    sqlite3_file* m_file;
     std::uint64_t m_size = 0;
-    struct stat m_stat {};
 };
 
 // What the database file's header and its properties page say.
@@ -176,22 +147,20 @@ bool NamesAnother(const std::vector<unsigned char>& image, const std::string& id
 
 }  // namespace
 
-void RefuseForeign(const std::string& path) {
-    // Called at every open: with neither file beside it, two failed opens.
-    SideFile journal(path + "-journal");
-    SideFile wal(path + "-wal");
-    if (!journal.present() && !wal.present()) return;
-    struct stat database {};
-    if (::stat(path.c_str(), &database) != 0) return;  // the open reports it
-    journal.Exclude(database);
-    wal.Exclude(database);
-    if (!journal.present() && !wal.present()) return;
+std::string JournalRefusal(const std::string& database, sqlite3_file* journal) {
+    const SideFile side(journal);
+    if (!side.present()) return {};
+    if (NamesAnother(JournalImage(side), ReadFacts(database).identity)) return "belongs to another database";
+    return {};
+}
 
-    const DatabaseFacts facts = ReadFacts(path);
-    if (wal.present() && (facts.rollbackMode || NamesAnother(WalImage(wal), facts.identity))) {
-        ThrowJetError(jet::kCorrupt, path);
-    }
-    if (journal.present() && NamesAnother(JournalImage(journal), facts.identity)) ThrowJetError(jet::kCorrupt, path);
+std::string WalRefusal(const std::string& database, sqlite3_file* wal) {
+    const SideFile side(wal);
+    if (!side.present()) return {};
+    const DatabaseFacts facts = ReadFacts(database);
+    if (facts.rollbackMode) return "is left beside a database in rollback journal mode";
+    if (NamesAnother(WalImage(side), facts.identity)) return "belongs to another database";
+    return {};
 }
 
 std::string NewIdentity() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "FileOps.h"
 #include "VarnelDao/JetError.h"
 
@@ -14,7 +15,7 @@ namespace dao::files {
 
 VfsFile::VfsFile(const std::string& path, Mode mode) : m_path(path) {
     RequireExistingFile(m_path);
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs* vfs = EngineVfs();
     if (vfs == nullptr) ThrowJetError(jet::kDiskOrNetworkError, path);
     const auto size = static_cast<std::size_t>(vfs->szOsFile);
     m_storage = std::make_unique<unsigned char[]>(std::max<std::size_t>(size, 1));

@@ -1,6 +1,7 @@
 // A share database with a bad neighbour: another database's hot journal or
-// WAL beside it, a FIFO in its place, a symbolic link out of its folder, a
-// table that lost a column. Every service returns (nothing blocks), with the
+// WAL beside it, a FIFO in its place, a FIFO, folder or symbolic link at its
+// journal's name, a symbolic link out of its folder, a table that lost a
+// column. Every service returns (nothing blocks), with the
 // status the case calls for, and neither the file nor its neighbour changes.
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -177,6 +178,28 @@ const Case kCases[] = {
          std::filesystem::remove(share);
          EXPECT_EQ(::mkfifo(share.c_str(), 0644), 0);
          return std::vector<std::string>{share};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    // Each at the journal's name, where SQLite itself opens the file: a
+    // FIFO would block that open, the others are no journal.
+    {"a FIFO at the journal's name",
+     [](const std::string& share, const TempDir&) {
+         EXPECT_EQ(::mkfifo((share + "-journal").c_str(), 0644), 0);
+         return std::vector<std::string>{share, share + "-journal"};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    {"a folder at the journal's name",
+     [](const std::string& share, const TempDir&) {
+         std::filesystem::create_directory(share + "-journal");
+         return std::vector<std::string>{share, share + "-journal"};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    {"a symbolic link at the journal's name",
+     [](const std::string& share, const TempDir& scratch) {
+         const std::string target = scratch.file("elsewhere");
+         PutFile(target, "not a journal", 0644);
+         std::filesystem::create_symlink(target, share + "-journal");
+         return std::vector<std::string>{share, share + "-journal", target};
      },
      {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
     {"a symbolic link out of the folder",

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "platform/dao/FileLayer.h"
 #include "reliability/ReliabilitySupport.h"
 #include "schema/Catalogue.h"
 
@@ -57,6 +58,7 @@ void InstallUnlinkRecorder() {
     g_vfs.pNext = nullptr;
     g_vfs.xDelete = Delete;
     if (sqlite3_vfs_register(&g_vfs, 1) != SQLITE_OK) throw std::runtime_error("register");
+    dao::files::DelegateToDefault();
 }
 
 // What a power cut right now can leave: the unlink that no folder sync made

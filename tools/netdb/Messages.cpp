@@ -46,7 +46,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 24> kMessages{{
 constexpr std::array<std::pair<std::uint32_t, const char*>, 7> kCauses{{
     {3024, "the file does not exist"},
     {3027, "the file or its folder cannot be written"},
-    {3044, "the folder does not exist"},
+    {3044, "the folder does not exist, or the file or its journal is no regular file"},
     {3049, "the file is damaged or cut short"},
     {3078, "the file lacks the share database's tables (a copy of another database?)"},
     {3218, "another program holds the file locked"},
