@@ -143,13 +143,14 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     // have it open keep a valid file and see the old content or the new.
     int stepped = SQLITE_OK;  // the backup's last step
     const auto backupInto = [&](dao::Connection& target) {
-        // The file stays the same database: the copy takes its identity, so
-        // that the backup's journal matches the file whichever of its pages
-        // an interruption left there.
+        // The file stays the same database: the copy takes its identity and
+        // its write count, so that the backup's journal matches the file
+        // whichever of its pages an interruption left there.
         if (const std::string identity = target.Identity(); !identity.empty()) {
             auto named = dao::Connection::OpenExisting(temp.path(), false);
             dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
             named->StoreIdentity(identity);
+            named->StoreProperty(dao::kPropertyWrites, target.WriteCount());
             transaction.Commit();
         }
         auto copy = dao::Connection::OpenSource(temp.path());

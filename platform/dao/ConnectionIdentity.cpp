@@ -29,7 +29,6 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
     m_indexRevision = kIndexRevision;
 }
 
-
 void Connection::LoadProperties() {
     const std::string sql = "SELECT \"Name\", \"Value\" FROM " + PropertiesTable();
     if (!m_statements.Contains(sql)) {
@@ -84,6 +83,12 @@ std::string Connection::Identity() {
     Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
     st.BindText(1, kPropertyIdentity);
     return st.Step() ? std::string(st.ColumnText(0)) : std::string();
+}
+
+std::int64_t Connection::WriteCount() {
+    Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
+    st.BindText(1, kPropertyWrites);
+    return st.Step() ? st.ColumnInteger(0) : 0;
 }
 
 void Connection::NoteWrite() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,62 @@ std::string IdentityIn(const std::vector<unsigned char>& page) {
     return {};
 }
 
+// A SQLite varint at `at` of `page`; advances `at`. False past the page.
+bool ReadVarint(const std::vector<unsigned char>& page, std::size_t& at, std::uint64_t& value) noexcept {
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= page.size()) return false;
+        const unsigned char byte = page[at++];
+        if (i == 8) {
+            value = (value << 8) | byte;
+            return true;
+        }
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) return true;
+    }
+    return true;
+}
+
+// The integer of serial type `type` at `at` of `page`.
+std::optional<std::int64_t> ReadInteger(const std::vector<unsigned char>& page, std::size_t at, std::uint64_t type) {
+    static constexpr std::size_t kWidths[] = {0, 1, 2, 3, 4, 6, 8};
+    if (type == 8) return 0;
+    if (type == 9) return 1;
+    if (type < 1 || type > 6 || at + kWidths[type] > page.size()) return std::nullopt;
+    std::uint64_t bits = page[at] & 0x80 ? ~std::uint64_t{0} : 0;  // sign-extended
+    for (std::size_t i = 0; i < kWidths[type]; ++i) bits = (bits << 8) | page[at + i];
+    return static_cast<std::int64_t>(bits);
+}
+
+// The write counter (kPropertyWrites) that an image of the properties
+// table's root page holds: the value of the row named so, read from the
+// cells of the table's leaf page; empty when the page is no leaf or has no
+// such row.
+std::optional<std::int64_t> WritesIn(const std::vector<unsigned char>& page) {
+    constexpr unsigned char kTableLeaf = 0x0d;
+    constexpr std::size_t kLeafHeader = 8;
+    if (page.size() < kLeafHeader || page[0] != kTableLeaf) return std::nullopt;
+    const std::size_t cells = (std::size_t{page[3]} << 8) | page[4];
+    const std::string_view name = kPropertyWrites;
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::size_t pointer = kLeafHeader + 2 * c;
+        if (pointer + 2 > page.size()) return std::nullopt;
+        std::size_t at = (std::size_t{page[pointer]} << 8) | page[pointer + 1];
+        std::uint64_t payload = 0, rowid = 0, headerSize = 0, nameType = 0, valueType = 0;
+        if (!ReadVarint(page, at, payload) || !ReadVarint(page, at, rowid)) return std::nullopt;
+        const std::size_t record = at;
+        if (!ReadVarint(page, at, headerSize) || !ReadVarint(page, at, nameType) || !ReadVarint(page, at, valueType))
+            return std::nullopt;
+        const std::size_t body = record + headerSize;
+        if (nameType < 13 || nameType % 2 == 0) continue;  // not text
+        const std::size_t length = (nameType - 13) / 2;
+        if (body + length > page.size()) return std::nullopt;
+        if (std::string_view(reinterpret_cast<const char*>(page.data()) + body, length) != name) continue;
+        return ReadInteger(page, body + length, valueType);
+    }
+    return std::nullopt;
+}
+
 // A journal or WAL as the file layer has it open (SQLite keeps no lock on
 // these files).
 class SideFile {
@@ -76,8 +133,9 @@ private:
 
 // What the database file's header and its properties page say.
 struct DatabaseFacts {
-    bool rollbackMode = false;  // header bytes 18 and 19 are 1
-    std::string identity;       // empty when the file names none
+    bool rollbackMode = false;           // header bytes 18 and 19 are 1
+    std::string identity;                // empty when the file names none
+    std::optional<std::int64_t> writes;  // the write counter on the properties page
 };
 
 DatabaseFacts ReadFacts(const std::string& path) {
@@ -94,29 +152,77 @@ DatabaseFacts ReadFacts(const std::string& path) {
         return facts;
     }
     facts.identity = IdentityIn(page);
+    facts.writes = WritesIn(page);
     return facts;
 }
 
-// The image of the properties page in a hot rollback journal: its first
-// segment's records (page number, page, checksum) after the header sector.
-std::vector<unsigned char> JournalImage(const SideFile& journal) {
+// A hot rollback journal as SQLite's documented format lays it out: segments,
+// each a header sector (magic, record count, checksum nonce, the database's
+// size before the transaction, sector size, page size) and its page records
+// (page number, page, checksum), the next segment at the next sector
+// boundary. A record count of 0xFFFFFFFF (no sync: up to the end of the file)
+// is the unsynced form; a count of 0 is a segment whose pages the database
+// file never received.
+struct JournalScan {
+    bool isJournal = false;                      // the first header has SQLite's magic
+    std::string defect;                          // why it is not whole; empty when it is
+    std::vector<unsigned char> propertiesImage;  // the first image of the properties page
+};
+
+// SQLite's checksum of a journal record: the nonce plus every 200th byte of
+// the page, from pageSize - 200 down.
+std::uint32_t RecordChecksum(const unsigned char* page, std::uint32_t pageSize, std::uint32_t nonce) noexcept {
+    std::uint32_t sum = nonce;
+    for (std::int64_t i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
+    return sum;
+}
+
+JournalScan ScanJournal(const SideFile& journal) {
+    JournalScan scan;
     unsigned char header[kJournalHeaderBytes];
-    if (!journal.Read(header, sizeof header, 0)) return {};
-    if (!std::equal(kJournalMagic.begin(), kJournalMagic.end(), header)) return {};
-    const std::uint32_t records = Be32(header + 8);
+    if (!journal.Read(header, sizeof header, 0) || !std::equal(kJournalMagic.begin(), kJournalMagic.end(), header)) {
+        return scan;  // no journal of SQLite's: SQLite rolls nothing back
+    }
+    scan.isJournal = true;
     const std::uint32_t sectorSize = Be32(header + 20);
     const std::uint32_t pageSize = Be32(header + 24);
-    if (!PowerOfTwoIn(sectorSize, 32, 65536) || !PowerOfTwoIn(pageSize, 512, 65536)) return {};
-    const std::uint64_t recordSize = 4 + std::uint64_t{pageSize} + 4;
-    std::uint64_t count = journal.size() > sectorSize ? (journal.size() - sectorSize) / recordSize : 0;
-    if (records != 0 && records != 0xFFFFFFFFu && records < count) count = records;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t at = sectorSize + i * recordSize;
-        unsigned char number[4];
-        if (!journal.Read(number, sizeof number, at)) return {};
-        if (Be32(number) == kPropertiesPage) return journal.Page(at + 4, pageSize);
+    if (!PowerOfTwoIn(sectorSize, 32, 65536) || !PowerOfTwoIn(pageSize, 512, 65536)) {
+        scan.defect = "has a damaged header";
+        return scan;
     }
-    return {};
+    const std::uint64_t recordSize = 4 + std::uint64_t{pageSize} + 4;
+    std::vector<unsigned char> record(recordSize);
+    for (std::uint64_t at = 0; at + kJournalHeaderBytes <= journal.size();) {
+        if (!journal.Read(header, sizeof header, at) || !std::equal(kJournalMagic.begin(), kJournalMagic.end(), header))
+            break;  // the last segment ended before this sector
+        const std::uint64_t first = at + sectorSize;
+        std::uint64_t records = Be32(header + 8);
+        if (records == 0xFFFFFFFFu) records = journal.size() > first ? (journal.size() - first) / recordSize : 0;
+        if (first + records * recordSize > journal.size()) {
+            const std::uint64_t there = journal.size() > first ? (journal.size() - first) / recordSize : 0;
+            scan.defect = "is cut short (" + std::to_string(there) + " of the " + std::to_string(records) +
+                          " page records of a segment are there)";
+            return scan;
+        }
+        const std::uint32_t nonce = Be32(header + 12);
+        for (std::uint64_t i = 0; i < records; ++i) {
+            if (!journal.Read(record.data(), record.size(), first + i * recordSize)) {
+                scan.defect = "cannot be read";
+                return scan;
+            }
+            if (RecordChecksum(record.data() + 4, pageSize, nonce) != Be32(record.data() + 4 + pageSize)) {
+                scan.defect = "holds a page record that fails its checksum";
+                return scan;
+            }
+            if (Be32(record.data()) == kPropertiesPage && scan.propertiesImage.empty()) {
+                scan.propertiesImage.assign(record.begin() + 4, record.begin() + 4 + pageSize);
+            }
+        }
+        const std::uint64_t end = first + records * recordSize;
+        at = (end + sectorSize - 1) / sectorSize * sectorSize;
+        if (records == 0) break;  // a segment still being filled is the last
+    }
+    return scan;
 }
 
 // The image of the properties page in the first valid WAL frame holding it.
@@ -150,7 +256,19 @@ bool NamesAnother(const std::vector<unsigned char>& image, const std::string& id
 std::string JournalRefusal(const std::string& database, sqlite3_file* journal) {
     const SideFile side(journal);
     if (!side.present()) return {};
-    if (NamesAnother(JournalImage(side), ReadFacts(database).identity)) return "belongs to another database";
+    const JournalScan scan = ScanJournal(side);
+    if (!scan.isJournal) return {};
+    if (!scan.defect.empty()) return scan.defect;
+    const DatabaseFacts facts = ReadFacts(database);
+    if (NamesAnother(scan.propertiesImage, facts.identity)) return "belongs to another database";
+    // The transaction the journal undoes began at the image's count, and the
+    // file holds that count or (once the page was written) the next one.
+    const std::optional<std::int64_t> before =
+        scan.propertiesImage.empty() ? std::nullopt : WritesIn(scan.propertiesImage);
+    if (before && facts.writes && *facts.writes != *before && *facts.writes != *before + 1) {
+        return "is stale: it undoes write " + std::to_string(*before + 1) + " of the file, which has had " +
+               std::to_string(*facts.writes) + " writes";
+    }
     return {};
 }
 

@@ -1,4 +1,5 @@
-// Journals and WALs that are not the database's own.
+// Hot journals and WALs vouched for: applied only when they are the
+// database's own, of the state the file is in, and whole.
 //
 // SQLite applies any hot journal and any WAL it finds beside a database file
 // (a rollback of another database's pages, another project's rows), since
@@ -8,8 +9,16 @@
 // every write transaction, so that every journal and WAL it writes holds an
 // image of the page. When SQLite opens a hot journal or a WAL (FileLayer.h),
 // it is checked against the file:
+//   - a hot rollback journal that is not whole by SQLite's documented format
+//     (a segment with fewer page records than its header counts, a record
+//     whose checksum fails, a damaged header) is refused: SQLite would roll
+//     back what is there and delete it, keeping half a transaction;
 //   - a hot rollback journal, or a WAL frame, whose image of page 2 names
 //     another database is refused;
+//   - a hot rollback journal whose image of page 2 holds a write counter
+//     (kPropertyWrites) that the file's is neither equal to nor one above is
+//     refused: it undoes a transaction of an earlier state of the file (a
+//     journal copied aside and put back after later commits);
 //   - a WAL with content beside a file whose header says it is in rollback
 //     journal mode is refused (SQLite leaves a WAL only while a file is in
 //     WAL mode);
@@ -25,8 +34,8 @@
 namespace dao::journal {
 
 // The reason why the hot journal `journal` beside the database at `database`
-// may not be rolled back into it ("belongs to another database"), or empty
-// when it may. The journal is read through the file layer's open handle, the
+// may not be rolled back into it ("belongs to another database", "is cut
+// short (...)", "is stale: ..."), or empty when it may. The journal is read through the file layer's open handle, the
 // database through VfsFile; neither is changed.
 std::string JournalRefusal(const std::string& database, sqlite3_file* journal);
 

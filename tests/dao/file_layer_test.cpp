@@ -87,4 +87,45 @@ TEST(FileLayerTest, WhatIsNoRegularFileIsRefusedNamingTheFileAndWhatItIs) {
     }
 }
 
+// The page a crashed writer's journal holds first: the engine's first change
+// of every write transaction is its write counter on the properties page
+// (page 2), so a journal of a crash before the commit holds that page's image
+// in its first record, whichever pages the transaction goes on to change, and
+// the image tells its transaction apart from earlier and later ones. (SQLite's
+// change counter on page 1 is bumped only as page 1 is written out, and when
+// page 1 is journaled depends on what the transaction changes.)
+TEST(FileLayerTest, AJournalOfACrashBeforeCommitHoldsTheCountedPageFirstAndIsRolledBack) {
+    TempDir dir;
+    const std::string path = dir.file("t.mdb");
+    daotest::CreateSample(path, 3);
+    ASSERT_EQ(daotest::InChild([&] {
+                  auto c = dao::Connection::OpenExisting(path, false);
+                  c->Exec("PRAGMA cache_size=10");
+                  dao::Connection::WriteClaim claim(*c);
+                  c->BeforeChange(nullptr);
+                  // Enough rows that pages of the file are written before the commit.
+                  c->Exec(
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                      "INSERT INTO \"Unit\" (\"CPU ID\") SELECT 77 FROM n");
+                  ::_exit(0);
+                  return 0;
+              }),
+              0);
+    const std::string journal = daotest::ReadFile(path + "-journal");
+    constexpr std::size_t kSectorSizeAt = 20;
+    ASSERT_GT(journal.size(), kSectorSizeAt + 4);
+    const auto number = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(journal[at + i]);
+        return value;
+    };
+    EXPECT_EQ(number(number(kSectorSizeAt)), 2u) << "the journal's first page record";
+
+    CDaoDatabase db;
+    db.Open(path.c_str(), false, true);
+    EXPECT_EQ(daotest::CpuIds(db), (std::vector<std::int32_t>{1, 2, 3}));
+    db.Close();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
 }  // namespace
