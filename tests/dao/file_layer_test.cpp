@@ -87,17 +87,9 @@ TEST(FileLayerTest, WhatIsNoRegularFileIsRefusedNamingTheFileAndWhatItIs) {
     }
 }
 
-// The page a crashed writer's journal holds first: the engine's first change
-// of every write transaction is its write counter on the properties page
-// (page 2), so a journal of a crash before the commit holds that page's image
-// in its first record, whichever pages the transaction goes on to change, and
-// the image tells its transaction apart from earlier and later ones. (SQLite's
-// change counter on page 1 is bumped only as page 1 is written out, and when
-// page 1 is journaled depends on what the transaction changes.)
-TEST(FileLayerTest, AJournalOfACrashBeforeCommitHoldsTheCountedPageFirstAndIsRolledBack) {
-    TempDir dir;
-    const std::string path = dir.file("t.mdb");
-    daotest::CreateSample(path, 3);
+// A writer of the engine that dies in mid-transaction, once pages of the
+// file are written: its journal stays beside the file.
+void CrashWhileWriting(const std::string& path) {
     ASSERT_EQ(daotest::InChild([&] {
                   auto c = dao::Connection::OpenExisting(path, false);
                   c->Exec("PRAGMA cache_size=10");
@@ -111,21 +103,61 @@ TEST(FileLayerTest, AJournalOfACrashBeforeCommitHoldsTheCountedPageFirstAndIsRol
                   return 0;
               }),
               0);
+}
+
+// A big-endian 32-bit number at `at` of `bytes`.
+std::uint32_t Number(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+constexpr std::size_t kSectorSizeAt = 20;  // in a journal's header
+
+// The page a crashed writer's journal holds first: the engine's first change
+// of every write transaction is its write counter on the properties page
+// (page 2), so a journal of a crash before the commit holds that page's image
+// in its first record, whichever pages the transaction goes on to change, and
+// the image tells its transaction apart from earlier and later ones. (SQLite's
+// change counter on page 1 is bumped only as page 1 is written out, and when
+// page 1 is journaled depends on what the transaction changes.)
+TEST(FileLayerTest, AJournalOfACrashBeforeCommitHoldsTheCountedPageFirstAndIsRolledBack) {
+    TempDir dir;
+    const std::string path = dir.file("t.mdb");
+    daotest::CreateSample(path, 3);
+    ASSERT_NO_FATAL_FAILURE(CrashWhileWriting(path));
     const std::string journal = daotest::ReadFile(path + "-journal");
-    constexpr std::size_t kSectorSizeAt = 20;
     ASSERT_GT(journal.size(), kSectorSizeAt + 4);
-    const auto number = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(journal[at + i]);
-        return value;
-    };
-    EXPECT_EQ(number(number(kSectorSizeAt)), 2u) << "the journal's first page record";
+    EXPECT_EQ(Number(journal, Number(journal, kSectorSizeAt)), 2u) << "the journal's first page record";
 
     CDaoDatabase db;
     db.Open(path.c_str(), false, true);
     EXPECT_EQ(daotest::CpuIds(db), (std::vector<std::int32_t>{1, 2, 3}));
     db.Close();
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+}
+
+TEST(FileLayerTest, AJournalCutShortIsRefusedNamedAndLeftInPlace) {
+    TempDir dir;
+    const std::string path = dir.file("t.mdb");
+    daotest::CreateSample(path, 3);
+    ASSERT_NO_FATAL_FAILURE(CrashWhileWriting(path));
+    const std::string journal = path + "-journal";
+    const std::string whole = daotest::ReadFile(journal);
+    const std::string cut = whole.substr(0, Number(whole, kSectorSizeAt));
+    daotest::WriteFile(journal, cut);
+    for (const bool readOnly : {true, false}) {
+        try {
+            dao::Connection::OpenExisting(path, readOnly);
+            ADD_FAILURE() << "opened beside a journal cut short";
+        } catch (const CDaoException& e) {
+            EXPECT_EQ(e.m_pErrorInfo->m_lErrorCode, dao::jet::kCorrupt);
+            const std::string& message = e.m_pErrorInfo->m_strDescription;
+            EXPECT_NE(message.find("'" + journal + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find("cut short"), std::string::npos) << message;
+        }
+        EXPECT_EQ(daotest::ReadFile(journal), cut) << "the journal was changed";
+    }
 }
 
 }  // namespace
