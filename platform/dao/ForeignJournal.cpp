@@ -46,20 +46,17 @@ std::string IdentityIn(const std::vector<unsigned char>& page) {
     return {};
 }
 
-// A SQLite varint at `at` of `page`; advances `at`. False past the page.
-bool ReadVarint(const std::vector<unsigned char>& page, std::size_t& at, std::uint64_t& value) noexcept {
-    value = 0;
+// The SQLite varint at `at` of `page`, advancing `at`; empty past the page.
+std::optional<std::uint64_t> ReadVarint(const std::vector<unsigned char>& page, std::size_t& at) noexcept {
+    std::uint64_t value = 0;
     for (int i = 0; i < 9; ++i) {
-        if (at >= page.size()) return false;
+        if (at >= page.size()) return std::nullopt;
         const unsigned char byte = page[at++];
-        if (i == 8) {
-            value = (value << 8) | byte;
-            return true;
-        }
+        if (i == 8) return (value << 8) | byte;
         value = (value << 7) | (byte & 0x7f);
-        if ((byte & 0x80) == 0) return true;
+        if ((byte & 0x80) == 0) return value;
     }
-    return true;
+    return value;
 }
 
 // The integer of serial type `type` at `at` of `page`.
@@ -87,17 +84,20 @@ std::optional<std::int64_t> WritesIn(const std::vector<unsigned char>& page) {
         const std::size_t pointer = kLeafHeader + 2 * c;
         if (pointer + 2 > page.size()) return std::nullopt;
         std::size_t at = (std::size_t{page[pointer]} << 8) | page[pointer + 1];
-        std::uint64_t payload = 0, rowid = 0, headerSize = 0, nameType = 0, valueType = 0;
-        if (!ReadVarint(page, at, payload) || !ReadVarint(page, at, rowid)) return std::nullopt;
+        // The cell: payload size, rowid, then the record (header size, the
+        // two columns' serial types, their values).
+        if (!ReadVarint(page, at) || !ReadVarint(page, at)) return std::nullopt;
         const std::size_t record = at;
-        if (!ReadVarint(page, at, headerSize) || !ReadVarint(page, at, nameType) || !ReadVarint(page, at, valueType))
-            return std::nullopt;
-        const std::size_t body = record + headerSize;
-        if (nameType < 13 || nameType % 2 == 0) continue;  // not text
-        const std::size_t length = (nameType - 13) / 2;
+        const std::optional<std::uint64_t> headerSize = ReadVarint(page, at);
+        const std::optional<std::uint64_t> nameType = ReadVarint(page, at);
+        const std::optional<std::uint64_t> valueType = ReadVarint(page, at);
+        if (!headerSize || !nameType || !valueType) return std::nullopt;
+        const std::size_t body = record + *headerSize;
+        if (*nameType < 13 || *nameType % 2 == 0) continue;  // not text
+        const std::size_t length = (*nameType - 13) / 2;
         if (body + length > page.size()) return std::nullopt;
         if (std::string_view(reinterpret_cast<const char*>(page.data()) + body, length) != name) continue;
-        return ReadInteger(page, body + length, valueType);
+        return ReadInteger(page, body + length, *valueType);
     }
     return std::nullopt;
 }
@@ -169,12 +169,44 @@ struct JournalScan {
     std::vector<unsigned char> propertiesImage;  // the first image of the properties page
 };
 
-// SQLite's checksum of a journal record: the nonce plus every 200th byte of
-// the page, from pageSize - 200 down.
-std::uint32_t RecordChecksum(const unsigned char* page, std::uint32_t pageSize, std::uint32_t nonce) noexcept {
+// SQLite's checksum of a journal record's page: the nonce plus every 200th
+// byte of the page, from its size - 200 down.
+std::uint32_t RecordChecksum(std::string_view page, std::uint32_t nonce) noexcept {
     std::uint32_t sum = nonce;
-    for (std::int64_t i = static_cast<std::int64_t>(pageSize) - 200; i > 0; i -= 200) sum += page[i];
+    for (auto i = static_cast<std::int64_t>(page.size()) - 200; i > 0; i -= 200) {
+        sum += static_cast<unsigned char>(page[static_cast<std::size_t>(i)]);
+    }
     return sum;
+}
+
+// Checks the `records` page records of a segment from `first`, keeping the
+// first image of the properties page; false, with `scan.defect` set, at the
+// first that cannot be read or fails its checksum.
+// One segment's page records: where they start, how many, their nonce.
+struct Segment {
+    std::uint64_t first = 0;
+    std::uint64_t records = 0;
+    std::uint32_t nonce = 0;
+};
+
+bool CheckRecords(const SideFile& journal, const Segment& segment, std::vector<unsigned char>& record,
+                  JournalScan& scan) {
+    const std::size_t pageSize = record.size() - 8;
+    for (std::uint64_t i = 0; i < segment.records; ++i) {
+        if (!journal.Read(record.data(), record.size(), segment.first + i * record.size())) {
+            scan.defect = "cannot be read";
+            return false;
+        }
+        const std::string_view page(reinterpret_cast<const char*>(record.data()) + 4, pageSize);
+        if (RecordChecksum(page, segment.nonce) != Be32(record.data() + 4 + pageSize)) {
+            scan.defect = "holds a page record that fails its checksum";
+            return false;
+        }
+        if (Be32(record.data()) == kPropertiesPage && scan.propertiesImage.empty()) {
+            scan.propertiesImage.assign(record.begin() + 4, record.begin() + 4 + static_cast<std::ptrdiff_t>(pageSize));
+        }
+    }
+    return true;
 }
 
 JournalScan ScanJournal(const SideFile& journal) {
@@ -204,20 +236,7 @@ JournalScan ScanJournal(const SideFile& journal) {
                           " page records of a segment are there)";
             return scan;
         }
-        const std::uint32_t nonce = Be32(header + 12);
-        for (std::uint64_t i = 0; i < records; ++i) {
-            if (!journal.Read(record.data(), record.size(), first + i * recordSize)) {
-                scan.defect = "cannot be read";
-                return scan;
-            }
-            if (RecordChecksum(record.data() + 4, pageSize, nonce) != Be32(record.data() + 4 + pageSize)) {
-                scan.defect = "holds a page record that fails its checksum";
-                return scan;
-            }
-            if (Be32(record.data()) == kPropertiesPage && scan.propertiesImage.empty()) {
-                scan.propertiesImage.assign(record.begin() + 4, record.begin() + 4 + pageSize);
-            }
-        }
+        if (!CheckRecords(journal, Segment{first, records, Be32(header + 12)}, record, scan)) return scan;
         const std::uint64_t end = first + records * recordSize;
         at = (end + sectorSize - 1) / sectorSize * sectorSize;
         if (records == 0) break;  // a segment still being filled is the last

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <VarnelDao/JetError.h>
 
@@ -28,6 +29,20 @@ void BindSocket(const std::string& path) {
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
     ::close(fd);
+}
+
+// Opening `path` fails with `code` and a message holding each of `words`.
+void ExpectRefused(const std::string& path, bool readOnly, std::int32_t code, const std::vector<std::string>& words) {
+    try {
+        dao::Connection::OpenExisting(path, readOnly);
+        ADD_FAILURE() << path << " opened";
+    } catch (const CDaoException& e) {
+        EXPECT_EQ(e.m_pErrorInfo->m_lErrorCode, code) << path;
+        for (const std::string& word : words) {
+            EXPECT_NE(e.m_pErrorInfo->m_strDescription.find(word), std::string::npos)
+                << e.m_pErrorInfo->m_strDescription;
+        }
+    }
 }
 
 struct NotAFile {
@@ -74,15 +89,7 @@ TEST(FileLayerTest, WhatIsNoRegularFileIsRefusedNamingTheFileAndWhatItIs) {
             const std::string path = dir.file("t.mdb");
             daotest::CreateSample(path, 2);
             const std::string name = c.make(path, dir);
-            try {
-                dao::Connection::OpenExisting(path, readOnly);
-                ADD_FAILURE() << c.name << ": opened";
-            } catch (const CDaoException& e) {
-                EXPECT_EQ(e.m_pErrorInfo->m_lErrorCode, dao::jet::kInvalidPath) << c.name;
-                const std::string& message = e.m_pErrorInfo->m_strDescription;
-                EXPECT_NE(message.find("'" + name + "'"), std::string::npos) << c.name << ": " << message;
-                EXPECT_NE(message.find(c.kind), std::string::npos) << c.name << ": " << message;
-            }
+            ExpectRefused(path, readOnly, dao::jet::kInvalidPath, {"'" + name + "'", c.kind});
         }
     }
 }
@@ -147,15 +154,7 @@ TEST(FileLayerTest, AJournalCutShortIsRefusedNamedAndLeftInPlace) {
     const std::string cut = whole.substr(0, Number(whole, kSectorSizeAt));
     daotest::WriteFile(journal, cut);
     for (const bool readOnly : {true, false}) {
-        try {
-            dao::Connection::OpenExisting(path, readOnly);
-            ADD_FAILURE() << "opened beside a journal cut short";
-        } catch (const CDaoException& e) {
-            EXPECT_EQ(e.m_pErrorInfo->m_lErrorCode, dao::jet::kCorrupt);
-            const std::string& message = e.m_pErrorInfo->m_strDescription;
-            EXPECT_NE(message.find("'" + journal + "'"), std::string::npos) << message;
-            EXPECT_NE(message.find("cut short"), std::string::npos) << message;
-        }
+        ExpectRefused(path, readOnly, dao::jet::kCorrupt, {"'" + journal + "'", "cut short"});
         EXPECT_EQ(daotest::ReadFile(journal), cut) << "the journal was changed";
     }
 }

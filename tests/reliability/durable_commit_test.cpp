@@ -77,6 +77,28 @@ struct DurableWrite {
     const char* expected;
 };
 
+// Runs `write` in a child on a new share database, cuts the power right
+// after it returned, and checks the file.
+void ExpectDurable(const DurableWrite& write) {
+    TempDir dir;
+    {
+        Project project(dir.path());
+        ASSERT_EQ(project.api().CreateShareDataBase(varnel::kDBNetworkInformation), 0u);
+    }
+    const std::string path = dir.file(kDBName);
+    const std::string before = QueryRows(path, write.query);
+    const std::optional<std::uint32_t> status = StatusInChild(InstallUnlinkRecorder, [&] {
+        Project project(dir.path());
+        const std::uint32_t done = write.write(project.api());
+        CutPower();
+        return done;
+    });
+    ASSERT_EQ(status, std::optional<std::uint32_t>(0u)) << write.name;
+    EXPECT_NE(before, write.expected) << write.name;
+    EXPECT_EQ(QueryRows(path, write.query), write.expected) << write.name << " was undone by the power cut";
+    EXPECT_EQ(IntegrityCheck(path), "ok") << write.name;
+}
+
 TEST(DurableCommitTest, AWriteReportedDoneSurvivesAPowerCutAfterIt) {
     const DurableWrite writes[] = {
         {"ChangeHostStation", [](GCVarnelShareDBHandler_Abstruct& db) { return db.ChangeHostStation(3); },
@@ -88,25 +110,7 @@ TEST(DurableCommitTest, AWriteReportedDoneSurvivesAPowerCutAfterIt) {
          },
          "SELECT \"UNIT ID\" FROM \"ID Master\"", "6"},
     };
-    for (const DurableWrite& write : writes) {
-        TempDir dir;
-        {
-            Project project(dir.path());
-            ASSERT_EQ(project.api().CreateShareDataBase(varnel::kDBNetworkInformation), 0u);
-        }
-        const std::string path = dir.file(kDBName);
-        const std::string before = QueryRows(path, write.query);
-        const std::optional<std::uint32_t> status = StatusInChild(InstallUnlinkRecorder, [&] {
-            Project project(dir.path());
-            const std::uint32_t done = write.write(project.api());
-            CutPower();
-            return done;
-        });
-        ASSERT_EQ(status, std::optional<std::uint32_t>(0u)) << write.name;
-        EXPECT_NE(before, write.expected) << write.name;
-        EXPECT_EQ(QueryRows(path, write.query), write.expected) << write.name << " was undone by the power cut";
-        EXPECT_EQ(IntegrityCheck(path), "ok") << write.name;
-    }
+    for (const DurableWrite& write : writes) ExpectDurable(write);
 }
 
 }  // namespace
