@@ -96,6 +96,9 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     layer->real = reinterpret_cast<sqlite3_file*>(layer + 1);
     const bool checked =
         name != nullptr && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL));
+    // A refusal left by an open whose error SQLite took in its stride is
+    // forgotten when a database is opened anew.
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) t_refusal.reset();
     if (checked) {
         const int rc = CheckName(name, flags);
         if (rc != SQLITE_OK) return rc;
