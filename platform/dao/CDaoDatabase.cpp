@@ -56,8 +56,6 @@ void CDaoDatabase::OpenSnapshot(const char* lpszName) {
 void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot) {
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
     const std::string path(lpszName);  // made once for all the steps below
-    // Also before a kept connection is taken: its next read would apply them.
-    dao::journal::RefuseForeign(path);
     // The workspace's settings, read once at its open; without one, now.
     const dao::Settings* workspace = m_pWorkspace != nullptr ? m_pWorkspace->settings() : nullptr;
     const dao::Settings settings = workspace != nullptr ? *workspace : dao::Settings::FromEnvironment();

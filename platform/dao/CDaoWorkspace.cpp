@@ -186,6 +186,7 @@ void TakeIdentityOf(dao::Connection& target, const std::string& copyPath) {
     auto named = dao::Connection::OpenExisting(copyPath, false);
     dao::Transaction transaction(*named, dao::Transaction::Kind::Immediate);
     named->StoreIdentity(identity);
+    named->StoreProperty(dao::kPropertyWrites, target.WriteCount());
     transaction.Commit();
 }
 

@@ -12,6 +12,7 @@
 
 #include "ConnectionPool.h"
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "FileOps.h"
 #include "ForeignJournal.h"
 #include "Settings.h"
@@ -56,7 +57,7 @@ std::unique_ptr<Connection> Connection::OpenRaw(const std::string& path, bool re
     // left by a crashed writer can be rolled back; reads-only is enforced by
     // query_only and by the engine's own checks. A strict open writes nothing.
     const int mode = strict ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOMUTEX, files::EngineVfs()->zName);
     auto c = std::make_unique<Connection>(Token(), path, db, readOnly);
     if (rc != SQLITE_OK) ThrowSqliteOn(db, rc, path);
     pool::NoteFreshOpen();
@@ -86,13 +87,14 @@ std::unique_ptr<Connection> Connection::Open(const std::string& path, Access acc
         // What a killed upload, rebuild or creation left beside the file.
         files::RemoveDeadTemps(path);
     }
-    journal::RefuseForeign(path);
     auto c = OpenRaw(path, access != Access::Write, access == Access::Inspect);
     try {
         c->VerifyOurs();
         c->ApplySettings(access);
     } catch (const CDaoException& e) {
-        // Name the file in the message, as Jet does.
+        // Name the file in the message, as Jet does (the file layer's
+        // refusals name theirs already).
+        if (e.m_pErrorInfo->m_strDescription.find(path) != std::string::npos) throw;
         ThrowJetError(e.m_pErrorInfo->m_lErrorCode, path);
     }
     if (access == Access::Write) c->AddMissingIndexes();

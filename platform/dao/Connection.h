@@ -182,6 +182,8 @@ public:
     std::string Identity();
     // Stores a new identity of the database.
     void StoreIdentity(const std::string& identity);
+    // The write counter NoteWrite keeps; 0 when it has none yet.
+    std::int64_t WriteCount();
     // The first change of every write transaction of the engine: counts it
     // in the properties, so that its journal or WAL holds the page that names
     // the database (ForeignJournal.h). Within the caller's transaction.

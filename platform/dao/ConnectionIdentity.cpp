@@ -85,6 +85,12 @@ std::string Connection::Identity() {
     return st.Step() ? std::string(st.ColumnText(0)) : std::string();
 }
 
+std::int64_t Connection::WriteCount() {
+    Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
+    st.BindText(1, kPropertyWrites);
+    return st.Step() ? st.ColumnInteger(0) : 0;
+}
+
 void Connection::NoteWrite() {
     // Before any other change, so that the journal's first page is the one
     // that names the database (a file made before the identity gets one).

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "FileSystemKind.h"
 #include "ProcessId.h"
 #include "VarnelDao/CDaoException.h"
@@ -215,7 +216,10 @@ void RequireExistingFile(const std::string& path) {
     }
     // A folder, a FIFO or a device is no database file (and a FIFO would
     // block the open).
-    if (!S_ISREG(st.st_mode)) ThrowJetError(jet::kInvalidPath, path);
+    if (!S_ISREG(st.st_mode)) {
+        throw CDaoException(jet::kInvalidPath,
+                            "'" + path + "' is " + NonRegularKind(path, true) + ", not a database file.");
+    }
 }
 
 void RequireNewFile(const std::string& path) {

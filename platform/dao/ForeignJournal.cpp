@@ -1,16 +1,12 @@
 #include "ForeignJournal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
 
-#include "ErrorMap.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 #include "VfsFile.h"
@@ -50,46 +46,79 @@ std::string IdentityIn(const std::vector<unsigned char>& page) {
     return {};
 }
 
-// A journal or WAL, read by path: SQLite keeps no lock on these files, so
-// closing a descriptor of one takes nothing from its connections. Empty
-// unless it is a regular file with content (and, once Exclude has run, not
-// the database file itself).
+// The SQLite varint at `at` of `page`, advancing `at`; empty past the page.
+std::optional<std::uint64_t> ReadVarint(const std::vector<unsigned char>& page, std::size_t& at) noexcept {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= page.size()) return std::nullopt;
+        const unsigned char byte = page[at++];
+        if (i == 8) return (value << 8) | byte;
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) return value;
+    }
+    return value;
+}
+
+// The integer of serial type `type` at `at` of `page`.
+std::optional<std::int64_t> ReadInteger(const std::vector<unsigned char>& page, std::size_t at, std::uint64_t type) {
+    static constexpr std::size_t kWidths[] = {0, 1, 2, 3, 4, 6, 8};
+    if (type == 8) return 0;
+    if (type == 9) return 1;
+    if (type < 1 || type > 6 || at + kWidths[type] > page.size()) return std::nullopt;
+    std::uint64_t bits = page[at] & 0x80 ? ~std::uint64_t{0} : 0;  // sign-extended
+    for (std::size_t i = 0; i < kWidths[type]; ++i) bits = (bits << 8) | page[at + i];
+    return static_cast<std::int64_t>(bits);
+}
+
+// The write counter (kPropertyWrites) that an image of the properties
+// table's root page holds: the value of the row named so, read from the
+// cells of the table's leaf page; empty when the page is no leaf or has no
+// such row.
+std::optional<std::int64_t> WritesIn(const std::vector<unsigned char>& page) {
+    constexpr unsigned char kTableLeaf = 0x0d;
+    constexpr std::size_t kLeafHeader = 8;
+    if (page.size() < kLeafHeader || page[0] != kTableLeaf) return std::nullopt;
+    const std::size_t cells = (std::size_t{page[3]} << 8) | page[4];
+    const std::string_view name = kPropertyWrites;
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::size_t pointer = kLeafHeader + 2 * c;
+        if (pointer + 2 > page.size()) return std::nullopt;
+        std::size_t at = (std::size_t{page[pointer]} << 8) | page[pointer + 1];
+        // The cell: payload size, rowid, then the record (header size, the
+        // two columns' serial types, their values).
+        if (!ReadVarint(page, at) || !ReadVarint(page, at)) return std::nullopt;
+        const std::size_t record = at;
+        const std::optional<std::uint64_t> headerSize = ReadVarint(page, at);
+        const std::optional<std::uint64_t> nameType = ReadVarint(page, at);
+        const std::optional<std::uint64_t> valueType = ReadVarint(page, at);
+        if (!headerSize || !nameType || !valueType) return std::nullopt;
+        const std::size_t body = record + *headerSize;
+        if (*nameType < 13 || *nameType % 2 == 0) continue;  // not text
+        const std::size_t length = (*nameType - 13) / 2;
+        if (body + length > page.size()) return std::nullopt;
+        if (std::string_view(reinterpret_cast<const char*>(page.data()) + body, length) != name) continue;
+        return ReadInteger(page, body + length, *valueType);
+    }
+    return std::nullopt;
+}
+
+// A journal or WAL as the file layer has it open (SQLite keeps no lock on
+// these files).
 class SideFile {
 public:
-    explicit SideFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd < 0) return;
-        if (::fstat(fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode) || m_stat.st_size <= 0) {
-            ::close(fd);
-            return;
-        }
-        m_fd = fd;
-        m_size = static_cast<std::uint64_t>(m_stat.st_size);
+    explicit SideFile(sqlite3_file* file) : m_file(file) {
+        sqlite3_int64 size = 0;
+        if (m_file->pMethods->xFileSize(m_file, &size) == SQLITE_OK && size > 0)
+            m_size = static_cast<std::uint64_t>(size);
     }
-    // Forgets the file when it is the database file under another name.
-    void Exclude(const struct stat& database) noexcept {
-        if (m_fd >= 0 && m_stat.st_dev == database.st_dev && m_stat.st_ino == database.st_ino) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SideFile() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    SideFile(const SideFile&) = delete;
-    SideFile& operator=(const SideFile&) = delete;
 
-    bool present() const noexcept { return m_fd >= 0; }
+    bool present() const noexcept { return m_size > 0; }
     std::uint64_t size() const noexcept { return m_size; }
     // True when all `count` bytes at `offset` were read.
     bool Read(unsigned char* out, std::size_t count, std::uint64_t offset) const noexcept {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
+        if (offset + count > m_size) return false;
+        return m_file->pMethods->xRead(m_file, out, static_cast<int>(count), static_cast<sqlite3_int64>(offset)) ==
+               SQLITE_OK;
     }
     std::vector<unsigned char> Page(std::uint64_t offset, std::size_t pageSize) const {
         std::vector<unsigned char> page(pageSize);
@@ -98,15 +127,15 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    sqlite3_file* m_file;
     std::uint64_t m_size = 0;
-    struct stat m_stat {};
 };
 
 // What the database file's header and its properties page say.
 struct DatabaseFacts {
-    bool rollbackMode = false;  // header bytes 18 and 19 are 1
-    std::string identity;       // empty when the file names none
+    bool rollbackMode = false;           // header bytes 18 and 19 are 1
+    std::string identity;                // empty when the file names none
+    std::optional<std::int64_t> writes;  // the write counter on the properties page
 };
 
 DatabaseFacts ReadFacts(const std::string& path) {
@@ -123,29 +152,96 @@ DatabaseFacts ReadFacts(const std::string& path) {
         return facts;
     }
     facts.identity = IdentityIn(page);
+    facts.writes = WritesIn(page);
     return facts;
 }
 
-// The image of the properties page in a hot rollback journal: its first
-// segment's records (page number, page, checksum) after the header sector.
-std::vector<unsigned char> JournalImage(const SideFile& journal) {
+// A hot rollback journal as SQLite's documented format lays it out: segments,
+// each a header sector (magic, record count, checksum nonce, the database's
+// size before the transaction, sector size, page size) and its page records
+// (page number, page, checksum), the next segment at the next sector
+// boundary. A record count of 0xFFFFFFFF (no sync: up to the end of the file)
+// is the unsynced form; a count of 0 is a segment whose pages the database
+// file never received.
+struct JournalScan {
+    bool isJournal = false;                      // the first header has SQLite's magic
+    std::string defect;                          // why it is not whole; empty when it is
+    std::vector<unsigned char> propertiesImage;  // the first image of the properties page
+};
+
+// SQLite's checksum of a journal record's page: the nonce plus every 200th
+// byte of the page, from its size - 200 down.
+std::uint32_t RecordChecksum(std::string_view page, std::uint32_t nonce) noexcept {
+    std::uint32_t sum = nonce;
+    for (auto i = static_cast<std::int64_t>(page.size()) - 200; i > 0; i -= 200) {
+        sum += static_cast<unsigned char>(page[static_cast<std::size_t>(i)]);
+    }
+    return sum;
+}
+
+// Checks the `records` page records of a segment from `first`, keeping the
+// first image of the properties page; false, with `scan.defect` set, at the
+// first that cannot be read or fails its checksum.
+// One segment's page records: where they start, how many, their nonce.
+struct Segment {
+    std::uint64_t first = 0;
+    std::uint64_t records = 0;
+    std::uint32_t nonce = 0;
+};
+
+bool CheckRecords(const SideFile& journal, const Segment& segment, std::vector<unsigned char>& record,
+                  JournalScan& scan) {
+    const std::size_t pageSize = record.size() - 8;
+    for (std::uint64_t i = 0; i < segment.records; ++i) {
+        if (!journal.Read(record.data(), record.size(), segment.first + i * record.size())) {
+            scan.defect = "cannot be read";
+            return false;
+        }
+        const std::string_view page(reinterpret_cast<const char*>(record.data()) + 4, pageSize);
+        if (RecordChecksum(page, segment.nonce) != Be32(record.data() + 4 + pageSize)) {
+            scan.defect = "holds a page record that fails its checksum";
+            return false;
+        }
+        if (Be32(record.data()) == kPropertiesPage && scan.propertiesImage.empty()) {
+            scan.propertiesImage.assign(record.begin() + 4, record.begin() + 4 + static_cast<std::ptrdiff_t>(pageSize));
+        }
+    }
+    return true;
+}
+
+JournalScan ScanJournal(const SideFile& journal) {
+    JournalScan scan;
     unsigned char header[kJournalHeaderBytes];
-    if (!journal.Read(header, sizeof header, 0)) return {};
-    if (!std::equal(kJournalMagic.begin(), kJournalMagic.end(), header)) return {};
-    const std::uint32_t records = Be32(header + 8);
+    if (!journal.Read(header, sizeof header, 0) || !std::equal(kJournalMagic.begin(), kJournalMagic.end(), header)) {
+        return scan;  // no journal of SQLite's: SQLite rolls nothing back
+    }
+    scan.isJournal = true;
     const std::uint32_t sectorSize = Be32(header + 20);
     const std::uint32_t pageSize = Be32(header + 24);
-    if (!PowerOfTwoIn(sectorSize, 32, 65536) || !PowerOfTwoIn(pageSize, 512, 65536)) return {};
-    const std::uint64_t recordSize = 4 + std::uint64_t{pageSize} + 4;
-    std::uint64_t count = journal.size() > sectorSize ? (journal.size() - sectorSize) / recordSize : 0;
-    if (records != 0 && records != 0xFFFFFFFFu && records < count) count = records;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t at = sectorSize + i * recordSize;
-        unsigned char number[4];
-        if (!journal.Read(number, sizeof number, at)) return {};
-        if (Be32(number) == kPropertiesPage) return journal.Page(at + 4, pageSize);
+    if (!PowerOfTwoIn(sectorSize, 32, 65536) || !PowerOfTwoIn(pageSize, 512, 65536)) {
+        scan.defect = "has a damaged header";
+        return scan;
     }
-    return {};
+    const std::uint64_t recordSize = 4 + std::uint64_t{pageSize} + 4;
+    std::vector<unsigned char> record(recordSize);
+    for (std::uint64_t at = 0; at + kJournalHeaderBytes <= journal.size();) {
+        if (!journal.Read(header, sizeof header, at) || !std::equal(kJournalMagic.begin(), kJournalMagic.end(), header))
+            break;  // the last segment ended before this sector
+        const std::uint64_t first = at + sectorSize;
+        std::uint64_t records = Be32(header + 8);
+        if (records == 0xFFFFFFFFu) records = journal.size() > first ? (journal.size() - first) / recordSize : 0;
+        if (first + records * recordSize > journal.size()) {
+            const std::uint64_t there = journal.size() > first ? (journal.size() - first) / recordSize : 0;
+            scan.defect = "is cut short (" + std::to_string(there) + " of the " + std::to_string(records) +
+                          " page records of a segment are there)";
+            return scan;
+        }
+        if (!CheckRecords(journal, Segment{first, records, Be32(header + 12)}, record, scan)) return scan;
+        const std::uint64_t end = first + records * recordSize;
+        at = (end + sectorSize - 1) / sectorSize * sectorSize;
+        if (records == 0) break;  // a segment still being filled is the last
+    }
+    return scan;
 }
 
 // The image of the properties page in the first valid WAL frame holding it.
@@ -176,22 +272,32 @@ bool NamesAnother(const std::vector<unsigned char>& image, const std::string& id
 
 }  // namespace
 
-void RefuseForeign(const std::string& path) {
-    // Called at every open: with neither file beside it, two failed opens.
-    SideFile journal(path + "-journal");
-    SideFile wal(path + "-wal");
-    if (!journal.present() && !wal.present()) return;
-    struct stat database {};
-    if (::stat(path.c_str(), &database) != 0) return;  // the open reports it
-    journal.Exclude(database);
-    wal.Exclude(database);
-    if (!journal.present() && !wal.present()) return;
-
-    const DatabaseFacts facts = ReadFacts(path);
-    if (wal.present() && (facts.rollbackMode || NamesAnother(WalImage(wal), facts.identity))) {
-        ThrowJetError(jet::kCorrupt, path);
+std::string JournalRefusal(const std::string& database, sqlite3_file* journal) {
+    const SideFile side(journal);
+    if (!side.present()) return {};
+    const JournalScan scan = ScanJournal(side);
+    if (!scan.isJournal) return {};
+    if (!scan.defect.empty()) return scan.defect;
+    const DatabaseFacts facts = ReadFacts(database);
+    if (NamesAnother(scan.propertiesImage, facts.identity)) return "belongs to another database";
+    // The transaction the journal undoes began at the image's count, and the
+    // file holds that count or (once the page was written) the next one.
+    const std::optional<std::int64_t> before =
+        scan.propertiesImage.empty() ? std::nullopt : WritesIn(scan.propertiesImage);
+    if (before && facts.writes && *facts.writes != *before && *facts.writes != *before + 1) {
+        return "is stale: it undoes write " + std::to_string(*before + 1) + " of the file, which has had " +
+               std::to_string(*facts.writes) + " writes";
     }
-    if (journal.present() && NamesAnother(JournalImage(journal), facts.identity)) ThrowJetError(jet::kCorrupt, path);
+    return {};
+}
+
+std::string WalRefusal(const std::string& database, sqlite3_file* wal) {
+    const SideFile side(wal);
+    if (!side.present()) return {};
+    const DatabaseFacts facts = ReadFacts(database);
+    if (facts.rollbackMode) return "is left beside a database in rollback journal mode";
+    if (NamesAnother(WalImage(side), facts.identity)) return "belongs to another database";
+    return {};
 }
 
 std::string NewIdentity() {

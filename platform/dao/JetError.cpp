@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "VarnelDao/CDaoException.h"
 
 namespace dao {
@@ -176,8 +177,20 @@ bool IsPermissionErrno(int error) noexcept {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+namespace {
+
+// A failure of the file layer's making is reported as the layer meant it.
+void ThrowRefusal(int rc) {
+    if (std::optional<files::Refusal> refusal = files::TakeRefusal(rc)) {
+        throw CDaoException(refusal->code, std::move(refusal->message));
+    }
+}
+
+}  // namespace
+
 void ThrowSqlite(int rc, const std::string& detail) {
     if ((rc & 0xff) == SQLITE_NOMEM) throw std::bad_alloc();
+    ThrowRefusal(rc);
     ThrowJetError(JetCodeForSqlite(rc), detail);
 }
 
@@ -188,6 +201,7 @@ void ThrowErrno(int error, const std::string& detail) {
 
 void ThrowSqliteWithErrno(int rc, int systemError, const std::string& detail) {
     if ((rc & 0xff) == SQLITE_NOMEM) throw std::bad_alloc();
+    ThrowRefusal(rc);
     ThrowJetError(JetCodeForSqlite(rc, systemError), detail);
 }
 

@@ -45,7 +45,7 @@ const char* Pick(const char* variable, const Choice (&choices)[N], const char* f
 }  // namespace
 
 Settings Settings::FromEnvironment() {
-    Settings s{kDefaultBusyTimeoutMs, kJournalModes[0].sql, kSynchronous[2].sql, true};
+    Settings s{kDefaultBusyTimeoutMs, kJournalModes[0].sql, kSynchronous[3].sql, true};
     if (const char* value = std::getenv(kEnvBusyTimeout)) {
         int ms = 0;
         const char* end = value + std::strlen(value);

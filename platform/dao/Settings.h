@@ -8,8 +8,12 @@ struct Settings {
     // Fixed pragma texts chosen from a closed list: no environment text ever
     // reaches SQLite as SQL.
     const char* journalModeSql;  // default rollback journal: "PRAGMA journal_mode=DELETE"
-    const char* synchronousSql;  // default "PRAGMA synchronous=FULL"
-    bool pool;                   // keep idle connections for reuse; default on
+    // Default "PRAGMA synchronous=EXTRA": a rollback journal's commit is its
+    // unlink, which only a sync of the folder makes durable (FULL leaves it
+    // to the file system, and a power cut soon after may bring the journal
+    // back and undo the commit).
+    const char* synchronousSql;
+    bool pool;  // keep idle connections for reuse; default on
 
     // The journal mode for a file on a network file system or not: WAL needs
     // shared memory between all the processes that use the file, which only

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "FileOps.h"
 #include "VarnelDao/JetError.h"
 
@@ -18,7 +19,7 @@ VfsFile::VfsFile(const std::string& path, Mode mode) {
     // SameEntry below makes sure the file SQLite opened is the one checked.
     const ProbedEntry entry = ProbeEntry(path, true);
     if (!entry.IsRegular()) ThrowJetError(jet::kInvalidPath, path);
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs* vfs = EngineVfs();
     if (vfs == nullptr) ThrowJetError(jet::kDiskOrNetworkError, path);
     // The name as SQLite's own open gives it to the layer: links resolved
     // (the layer opens the last name without following it).

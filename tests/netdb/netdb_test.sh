@@ -429,6 +429,11 @@ case_usage() {
     run tables "$WORK/nowhere"
     expect_rc 1 tables without a database
     expect_err_has "netdb: $WORK/nowhere/NetworkInformation.mdb: no share database there (netdb create $WORK/nowhere makes one)" tables without a database
+    mkdir -p "$WORK/fifo"
+    mkfifo "$WORK/fifo/NetworkInformation.mdb"
+    run show "$WORK/fifo" Unit
+    expect_rc 1 show of a FIFO
+    expect_err_has "netdb: $WORK/fifo/NetworkInformation.mdb: is a FIFO, not a share database file" show of a FIFO
     mkdir -p "$WORK/empty"
     run rebuild "$WORK/empty"
     expect_rc 1 rebuild without a database

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "platform/dao/FileLayer.h"
+#include "platform/dao/PassThroughFile.h"
+
 #include <cstddef>
 #include <set>
 #include <stdexcept>
@@ -17,12 +20,14 @@ sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 sqlite3_io_methods g_methods;
 
-// A file of the layer: the real file's state follows this header.
+// A file of the layer: a PassThroughFile (whose methods it borrows) and the
+// name of a main database file (null for any other), then the real file.
 struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
-    const char* name;  // of a main database file; null for any other
+    const char* name;
 };
+static_assert(offsetof(FaultFile, real) == offsetof(dao::files::PassThroughFile, real));
 
 // The databases whose journal's last deletion was not made durable.
 std::set<std::string> g_unsyncedDeletions;
@@ -56,12 +61,6 @@ int Faulted(FaultStep step, int error, Work work) {
     return rc == SQLITE_OK ? error : rc;
 }
 
-int Close(sqlite3_file* f) {
-    return Real(f)->pMethods->xClose(Real(f));
-}
-int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
-    return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
-}
 int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     return Faulted(FaultStep::Write, SQLITE_IOERR_WRITE,
                    [&] { return Real(f)->pMethods->xWrite(Real(f), data, amount, offset); });
@@ -75,45 +74,6 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size) {
 }
 int Sync(sqlite3_file* f, int flags) {
     return Faulted(FaultStep::Sync, SQLITE_IOERR_FSYNC, [&] { return Real(f)->pMethods->xSync(Real(f), flags); });
-}
-int FileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return Real(f)->pMethods->xFileSize(Real(f), size);
-}
-int Lock(sqlite3_file* f, int level) {
-    return Real(f)->pMethods->xLock(Real(f), level);
-}
-int Unlock(sqlite3_file* f, int level) {
-    return Real(f)->pMethods->xUnlock(Real(f), level);
-}
-int CheckReservedLock(sqlite3_file* f, int* out) {
-    return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
-}
-int FileControl(sqlite3_file* f, int op, void* arg) {
-    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
-}
-int SectorSize(sqlite3_file* f) {
-    return Real(f)->pMethods->xSectorSize(Real(f));
-}
-int DeviceCharacteristics(sqlite3_file* f) {
-    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
-}
-int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-    return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
-}
-int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
-}
-void ShmBarrier(sqlite3_file* f) {
-    Real(f)->pMethods->xShmBarrier(Real(f));
-}
-int ShmUnmap(sqlite3_file* f, int deleteFlag) {
-    return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
-}
-int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-    return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
-}
-int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-    return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
 }
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -165,25 +125,10 @@ void InstallFaultVfs(const FaultPlan& plan, FaultCounts* counts) {
     g_counts = counts;
     g_real = sqlite3_vfs_find(nullptr);
     if (g_real == nullptr || g_real->iVersion < 2) throw std::runtime_error("no default file layer");
-    g_methods = sqlite3_io_methods{3,
-                                   Close,
-                                   Read,
-                                   Write,
-                                   Truncate,
-                                   Sync,
-                                   FileSize,
-                                   Lock,
-                                   Unlock,
-                                   CheckReservedLock,
-                                   FileControl,
-                                   SectorSize,
-                                   DeviceCharacteristics,
-                                   ShmMap,
-                                   ShmLock,
-                                   ShmBarrier,
-                                   ShmUnmap,
-                                   Fetch,
-                                   Unfetch};
+    g_methods = dao::files::PassThroughMethods();
+    g_methods.xWrite = Write;
+    g_methods.xTruncate = Truncate;
+    g_methods.xSync = Sync;
     g_vfs = sqlite3_vfs{};
     g_vfs.iVersion = 2;
     g_vfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + g_real->szOsFile;
@@ -199,6 +144,7 @@ void InstallFaultVfs(const FaultPlan& plan, FaultCounts* counts) {
     g_vfs.xGetLastError = LastError;
     g_vfs.xCurrentTimeInt64 = CurrentTimeInt64;
     if (sqlite3_vfs_register(&g_vfs, 1) != SQLITE_OK) throw std::runtime_error("cannot install the file layer");
+    dao::files::DelegateToDefault();
 }
 
 }  // namespace reliability

@@ -1,8 +1,8 @@
 // A file layer over SQLite's default one that makes one chosen call fail
 // with an I/O error: the n-th write, truncate, sync or delete of any file the
 // process opens through SQLite (databases, journals, temporary copies).
-// Installed as the default, so the engine's connections and its own file
-// reads go through it. For a child process only: it stays for the process's
+// Installed as the default and beneath the engine's file layer, so the
+// engine's connections and its own file reads go through it. For a child process only: it stays for the process's
 // life.
 #pragma once
 

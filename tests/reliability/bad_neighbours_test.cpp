@@ -1,6 +1,7 @@
 // A share database with a bad neighbour: another database's hot journal or
-// WAL beside it, a FIFO in its place, a symbolic link out of its folder, a
-// table that lost a column. Every service returns (nothing blocks), with the
+// WAL beside it, a FIFO in its place, a FIFO, folder or symbolic link at its
+// journal's name, a symbolic link out of its folder, a table that lost a
+// column. Every service returns (nothing blocks), with the
 // status the case calls for, and neither the file nor its neighbour changes.
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -143,7 +144,28 @@ struct Case {
     // folders are made in `scratch`); the entries whose state must not change.
     std::function<std::vector<std::string>(const std::string& share, const TempDir& scratch)> make;
     Outcome expected;
+    // For a refused neighbour: what makes the file as sound as it was (none:
+    // removing the neighbour).
+    std::function<void(const std::string& share, const TempDir& scratch)> mend = nullptr;
 };
+
+// The file's own journal of a writer that crashed, kept aside in `scratch`.
+std::string KeepCrashedJournal(const std::string& share, const TempDir& scratch) {
+    DieWhileWriting(share, WriterSql());
+    EXPECT_TRUE(HotJournalLeft(share));
+    const std::string kept = scratch.file("kept-journal");
+    CopyFile(share + "-journal", kept);
+    return kept;
+}
+
+// A big-endian 32-bit number of a journal header.
+std::uint32_t HeaderNumber(const std::string& journal, std::size_t at) {
+    const std::string bytes = FileBytes(journal).value_or(std::string());
+    if (bytes.size() < at + 4) return 0;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
 
 const Case kCases[] = {
     {"another database's hot journal",
@@ -179,6 +201,58 @@ const Case kCases[] = {
          return std::vector<std::string>{share};
      },
      {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    // Each at the journal's name, where SQLite itself opens the file: a
+    // FIFO would block that open, the others are no journal.
+    {"a FIFO at the journal's name",
+     [](const std::string& share, const TempDir&) {
+         EXPECT_EQ(::mkfifo((share + "-journal").c_str(), 0644), 0);
+         return std::vector<std::string>{share, share + "-journal"};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    {"a folder at the journal's name",
+     [](const std::string& share, const TempDir&) {
+         std::filesystem::create_directory(share + "-journal");
+         return std::vector<std::string>{share, share + "-journal"};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    {"a symbolic link at the journal's name",
+     [](const std::string& share, const TempDir& scratch) {
+         const std::string target = scratch.file("elsewhere");
+         PutFile(target, "not a journal", 0644);
+         std::filesystem::create_symlink(target, share + "-journal");
+         return std::vector<std::string>{share, share + "-journal", target};
+     },
+     {kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0}},
+    // The file's own journals that are not of the state it is in: SQLite
+    // would roll them back (undoing later commits, or part of a write).
+    {"the file's own journal, put back after later writes",
+     [](const std::string& share, const TempDir& scratch) {
+         const std::string kept = KeepCrashedJournal(share, scratch);
+         {
+             // Rolls the crashed write back, then commits twice.
+             Project project(std::filesystem::path(share).parent_path().string());
+             EXPECT_EQ(project.api().ChangeHostStation(1), 0u);
+             EXPECT_EQ(project.api().ChangeHostStation(2), 0u);
+         }
+         CopyFile(kept, share + "-journal");
+         return std::vector<std::string>{share, share + "-journal"};
+     },
+     {kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, 0}},
+    {"the file's own journal, cut short after its header",
+     [](const std::string& share, const TempDir& scratch) {
+         KeepCrashedJournal(share, scratch);
+         const std::string journal = share + "-journal";
+         constexpr std::size_t kSectorSizeAt = 20;
+         const std::uint32_t sector = HeaderNumber(journal, kSectorSizeAt);
+         EXPECT_GT(sector, 0u);
+         PutFile(journal, FileBytes(journal)->substr(0, sector), 0644);
+         return std::vector<std::string>{share, journal};
+     },
+     {kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, kCorrupt, 0},
+     // The whole journal rolls the interrupted write back.
+     [](const std::string& share, const TempDir& scratch) {
+         CopyFile(scratch.file("kept-journal"), share + "-journal");
+     }},
     {"a symbolic link out of the folder",
      [](const std::string& share, const TempDir& scratch) {
          const std::string outside = scratch.file(kDBName);
@@ -248,8 +322,11 @@ TEST_P(BadNeighbours, EveryServiceRefusesAndNothingChanges) {
         EXPECT_EQ(State(watched), before) << "the file or its neighbour changed";
     }
     if (want.readUnits == kCorrupt) {
-        // Without the neighbour the file is as sound as it was.
-        std::filesystem::remove(watched[1]);
+        // Mended (by default: without the neighbour) the file is as sound as it was.
+        if (c.mend)
+            c.mend(share, scratch);
+        else
+            std::filesystem::remove(watched[1]);
         EXPECT_EQ(IntegrityCheck(share), "ok");
         Project project(dir.path());
         EXPECT_EQ(UnitCount(project.api(), 1), 3);

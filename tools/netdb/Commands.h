@@ -86,8 +86,13 @@ std::string FolderOf(const std::string& dirOrFile);
 // The database file of DIR; ToolError when there is none.
 std::string ExistingDatabase(const std::string& dir);
 
+// What the entry at `path` is when it is there but no regular file ("a
+// socket"); empty otherwise.
+std::string NonRegularKind(const std::string& path);
+
 // DIR holds no share database: throws ToolError saying why, the folder that
-// may not be searched where that hides the file, else the command that makes one.
+// may not be searched where that hides the file or what is there in its
+// place, else the command that makes one.
 [[noreturn]] void ThrowNoDatabase(const std::string& dir);
 
 }  // namespace netdb

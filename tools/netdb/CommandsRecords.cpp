@@ -224,16 +224,32 @@ std::string FolderOf(const std::string& dirOrFile) {
     return dirOrFile;
 }
 
+std::string NonRegularKind(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
+    if (fs::is_directory(status)) return "a folder";
+    if (fs::is_fifo(status)) return "a FIFO";
+    if (fs::is_socket(status)) return "a socket";
+    if (fs::is_character_file(status)) return "a character device";
+    if (fs::is_block_file(status)) return "a block device";
+    return "no regular file";
+}
+
 std::string ExistingDatabase(const std::string& dir) {
     const std::string file = DatabasePath(dir);
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) ThrowNoDatabase(dir);
+    if (!std::filesystem::exists(file, ec) || !NonRegularKind(file).empty()) ThrowNoDatabase(dir);
     return file;
 }
 
 void ThrowNoDatabase(const std::string& dir) {
     // A folder that may not be searched hides the file: say so.
     if (const std::string cause = AccessCause({dir}, {}); !cause.empty()) throw ToolError(cause);
+    if (const std::string kind = NonRegularKind(DatabasePath(dir)); !kind.empty()) {
+        throw ToolError(DatabasePath(dir) + ": is " + kind + ", not a share database file");
+    }
     throw ToolError(DatabasePath(dir) + ": no share database there (netdb create " + dir + " makes one)");
 }
 

@@ -100,7 +100,7 @@ void Session::open() {
     // "not a valid path" or "could not find file".
     std::int32_t exists = 0;
     Check("IsExistShareDataBase", m_handler->IsExistShareDataBase(kDBNetworkInformation, nullptr, &exists));
-    if (!exists) ThrowNoDatabase(m_folder);
+    if (!exists || !NonRegularKind(DatabasePath(m_folder)).empty()) ThrowNoDatabase(m_folder);
     Check("OpenShareDataBase", m_handler->OpenShareDataBase(kDBNetworkInformation, 0));
 }
 

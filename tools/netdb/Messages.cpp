@@ -52,7 +52,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 25> kMessages{{
 constexpr std::array<std::pair<std::uint32_t, const char*>, 8> kCauses{{
     {3024, "the file does not exist"},
     {3027, "the file or its folder cannot be written"},
-    {3044, "the folder does not exist"},
+    {3044, "the folder does not exist, or the file or its journal is no regular file"},
     {3045, "the copy would replace its own source (the same file, or a folder that holds it)"},
     {3049, "the file is damaged or cut short"},
     {3078, "the file lacks the share database's tables (a copy of another database?)"},
