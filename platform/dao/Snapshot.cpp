@@ -18,6 +18,7 @@
 
 #include "Connection.h"
 #include "ErrorMap.h"
+#include "FileLayer.h"
 #include "FileOps.h"
 #include "Settings.h"
 #include "VarnelDao/CDaoException.h"
@@ -80,6 +81,10 @@ bool CopySideFile(const std::string& from, const std::string& to) {
     } catch (const ::CDaoException&) {
         return false;
     }
+    // What the next open would refuse, the check refuses too.
+    if (const std::string kind = NonRegularKind(from, false); !kind.empty())
+        throw ::CDaoException(jet::kInvalidPath, "'" + from + "' is " + kind + ", not " +
+                                                     (from.ends_with("-wal") ? "a WAL." : "a journal."));
     if (!entry->IsRegular() || entry->kind().st_size <= 0) return false;
     const int in = entry->Open(O_RDONLY | O_NONBLOCK);
     if (in < 0) ThrowOpenErrno(errno, from);
