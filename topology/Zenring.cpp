@@ -14,7 +14,6 @@
 #include "topology/SessionReads.h"
 #include "topology/Topology.h"
 
-using varnel::Session;
 using varnel::Status;
 
 using varnel::topology::CheckExistence;
@@ -67,7 +66,7 @@ Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitI
     status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortNone, FIELD_NETWORK_NUMBER, network).status;
     if (!status.ok()) return status;
 
-    const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
+    auto* const total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
         return u.lAllStationNumber != varnel::kTotalUnknown && u.lAllStationNumber != varnel::kTotalUnset;
     });
     if (total != network.end()) *plTotal = total->lAllStationNumber;
