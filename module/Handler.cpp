@@ -40,7 +40,9 @@ varnel::Session& varnel::SessionOf(GCVarnelShareDBHandler& handler) noexcept {
 }
 
 void GCVarnelShareDBHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) {
-    GCVarnelErrorHandler::SetTarnManagerAddr(pManager);
+    // The direct base redeclares it pure, without a body: the host library's
+    // implementation is the one that keeps the manager.
+    GCVarnelErrorHandler::SetTarnManagerAddr(pManager);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 extern "C" std::int32_t GetVarnelShareDBObject(GCVarnelShareDBHandler_Abstruct** ppHandler) {
