@@ -37,7 +37,6 @@ public:
     // Records how many rows a read delivered; rows beyond the capacity were
     // counted by the engine but not stored, so they do not count here.
     void SetReadCount(std::int32_t count) { m_size = std::clamp<std::int32_t>(count, 0, m_capacity); }
-    // Keeps only the first `count` records.
     void Truncate(std::int32_t count) { m_size = std::clamp<std::int32_t>(count, 0, m_size); }
 
     Record& operator[](std::int32_t i) { return m_data[i]; }
@@ -53,7 +52,6 @@ private:
     std::unique_ptr<Record[]> m_data;
 };
 
-// The number of rows a query delivers.
 template <typename Query>
 Status CountRows(Query&& query, std::int32_t& count) {
     count = 0;

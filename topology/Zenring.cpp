@@ -38,11 +38,9 @@ constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringU
 
 }  // namespace
 
-// Hands over an array of as many records as the CPU has units, of which the
-// first *plCount hold its Zenring units whose "Limit" is 0, in ascending
-// "Network Number". The array stays handed over when the read fails or
-// finds no row; the count is then what the read left in it. On exhausted
-// memory the count is left unwritten and no array is handed over.
+// CheckExistence over the CPU's Zenring units whose "Limit" is 0, in
+// ascending "Network Number". The array stays handed over when the read
+// fails or finds no row; the count is then what the read left in it.
 Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                         _STDBUNITINFO** ppstUnitInfo) {
     const auto reads = ReadsOf(session);
