@@ -38,7 +38,6 @@ Status DrawCounter(Session& session, std::uint16_t table, const char* counterNam
         CDaoRecordset& recordset = *session.m_pRecordset;
         recordset.Requery();
 
-        // A counter the table lacks is absent.
         _STFIELDDATA counter{};
         std::int32_t position = 0;
         if (!session.GetFieldData(table, counterName, &counter, &position)) return Status::Absent();

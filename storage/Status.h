@@ -17,7 +17,6 @@ namespace varnel {
 
 class [[nodiscard]] Status {
 public:
-    // Success.
     constexpr Status() = default;
     static constexpr Status Ok() { return {}; }
 
@@ -36,7 +35,6 @@ public:
         return {Kind::Engine, code != 0 ? static_cast<std::uint32_t>(code)
                                         : static_cast<std::uint32_t>(dao::jet::kDiskOrNetworkError)};
     }
-    // A raised engine error.
     static Status Of(const CDaoException& e) { return Engine(e.m_pErrorInfo ? e.m_pErrorInfo->m_lErrorCode : 0); }
 
     // Memory ran out (an allocation threw std::bad_alloc).
