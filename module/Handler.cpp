@@ -30,7 +30,6 @@ struct GCVarnelShareDBHandler::HostAccess {
 GCVarnelShareDBHandler::GCVarnelShareDBHandler()
     : m_pSession(new varnel::Session(*this, varnel::HostLink{&HostAccess::Selector, &HostAccess::NetInfoPath})) {}
 
-// Closes the workspace, if one is still open.
 GCVarnelShareDBHandler::~GCVarnelShareDBHandler() {
     delete m_pSession;
 }
