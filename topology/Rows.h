@@ -2,11 +2,9 @@
 // a whole result by one query where it fits, and the arrays handed to the
 // host.
 //
-// A query here is any callable `Status(void* array, std::int32_t*
-// count)` that follows the count protocol: a null array only counts; with an
-// array the count is its capacity on entry and the number of rows on return.
-// topology/Reads.h makes them from the session's query engine, so these
-// helpers need no access to the session.
+// A query here is any callable `Status(void* array, std::int32_t* count)`
+// that follows the count protocol (records/Records.h); topology/Reads.h makes
+// them from the session's query engine, so these helpers need no session.
 #pragma once
 
 #include <algorithm>
@@ -122,9 +120,9 @@ Status ReadFirst(Query&& query, Record& record, bool& found) {
     return status;
 }
 
-// Arrays handed to the host: allocated with array new, zero-filled, and
-// released by the host with array delete. The library releases one itself
-// only on the failure paths that take it back; the pointer is then null.
+// Arrays handed to the host (topology/Topology.h), zero-filled. The library
+// releases one itself only on the failure paths that take it back; the
+// pointer is then null.
 template <typename Record>
 Record* NewHostArray(std::int32_t count) {
     return new Record[static_cast<std::size_t>(std::max<std::int32_t>(count, 0))]();
