@@ -39,9 +39,8 @@ varnel::Session& varnel::SessionOf(GCVarnelShareDBHandler& handler) noexcept {
 }
 
 void GCVarnelShareDBHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) {
-    // The direct base redeclares it pure, without a body: the host library's
-    // implementation is the one that keeps the manager.
-    GCVarnelErrorHandler::SetTarnManagerAddr(pManager);  // NOLINT(bugprone-parent-virtual-call)
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the direct base only redeclares it pure, without a body.
+    GCVarnelErrorHandler::SetTarnManagerAddr(pManager);
 }
 
 extern "C" std::int32_t GetVarnelShareDBObject(GCVarnelShareDBHandler_Abstruct** ppHandler) {

@@ -117,9 +117,8 @@ void RegisterErrors(py::module_& module) {
                                       "without its password.");
     g_classes.damaged =
         NewClass(module, "Damaged", g_classes.error, "The file is damaged, foreign or lacks the share tables.");
-    // pybind11's translator is a function pointer taking the exception_ptr by
-    // value.
-    py::register_exception_translator([](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): pybind11's translator type takes it by value.
+    py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
         } catch (const StatusError& e) {
