@@ -30,7 +30,6 @@ struct GCVarnelShareDBHandler::HostAccess {
 GCVarnelShareDBHandler::GCVarnelShareDBHandler()
     : m_pSession(new varnel::Session(*this, varnel::HostLink{&HostAccess::Selector, &HostAccess::NetInfoPath})) {}
 
-// Closes the workspace, if one is still open.
 GCVarnelShareDBHandler::~GCVarnelShareDBHandler() {
     delete m_pSession;
 }
@@ -40,6 +39,7 @@ varnel::Session& varnel::SessionOf(GCVarnelShareDBHandler& handler) noexcept {
 }
 
 void GCVarnelShareDBHandler::SetTarnManagerAddr(GCDataQuessorManager* pManager) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the direct base only redeclares it pure, without a body.
     GCVarnelErrorHandler::SetTarnManagerAddr(pManager);
 }
 

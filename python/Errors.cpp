@@ -82,7 +82,7 @@ PyObject* NewClass(py::module_& module, const char* name, PyObject* base, const 
 }
 
 void Raise(const StatusError& e) {
-    py::object cls = py::reinterpret_borrow<py::object>(g_classes.of(e.kind()));
+    auto cls = py::reinterpret_borrow<py::object>(g_classes.of(e.kind()));
     py::object instance = cls(e.what());
     instance.attr("status") = e.status();
     instance.attr("operation") = e.operation();
@@ -117,6 +117,7 @@ void RegisterErrors(py::module_& module) {
                                       "without its password.");
     g_classes.damaged =
         NewClass(module, "Damaged", g_classes.error, "The file is damaged, foreign or lacks the share tables.");
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): pybind11's translator type takes it by value.
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

@@ -120,7 +120,7 @@ void RegisterFiles(py::module_& module) {
         "download",
         [](const std::string& folder, const std::string& to, const std::string& format) {
             if (format != "sqlite" && format != "jet3")
-                throw py::value_error("format is \"sqlite\" or \"jet3\", not \"" + format + "\"");
+                throw py::value_error(R"(format is "sqlite" or "jet3", not ")" + format + '"');
             py::gil_scoped_release unlocked;
             Session s(folder);
             auto copy = WritableCopy(to);

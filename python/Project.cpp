@@ -85,7 +85,7 @@ Bytes ReadAll(Session& s, const varnel::RecordLayout& layout) {
         _STDBHOSTINFO host{-1};
         Check("GetHostStation", s.h().GetHostStation(&host.lCpuID));
         const auto* bytes = reinterpret_cast<const std::byte*>(&host);
-        return Bytes(bytes, bytes + sizeof host);
+        return {bytes, bytes + sizeof host};
     }
     const std::uint16_t key = KeyKind(layout.nTableKind);
     Bytes rows;
@@ -118,7 +118,7 @@ template <typename Record>
 Bytes BytesOf(const Record* records, std::int32_t count) {
     if (records == nullptr) return {};
     const auto* bytes = reinterpret_cast<const std::byte*>(records);
-    return Bytes(bytes, bytes + Count(count) * sizeof(Record));
+    return {bytes, bytes + Count(count) * sizeof(Record)};
 }
 
 struct NetworkCalls {
@@ -259,7 +259,7 @@ public:
         return found[0];
     }
 
-    void Write(py::handle table, py::iterable rows) {
+    void Write(py::handle table, const py::iterable& rows) {
         const varnel::RecordLayout& layout = LayoutOf(TableKind(table));
         Bytes packed;
         for (py::handle row : rows) AppendPacked(layout, row, packed);

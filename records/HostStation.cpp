@@ -12,7 +12,6 @@
 #include "storage/Writes.h"
 
 namespace {
-// The stored value that names no station.
 constexpr std::int32_t kNoStation = -1;
 }  // namespace
 

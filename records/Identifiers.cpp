@@ -18,14 +18,10 @@ Status GetNewID(Session& session, std::uint16_t nIDKind, std::int32_t lNumber, s
 }
 
 Status GetAllID(Session& session, std::uint16_t nIDKind, std::int32_t* plID, std::int32_t* plCount) {
-    // Only a kind with both an identified table and an identifier field can
-    // be listed.
     std::uint16_t tableKind = kNoKind;
     _FieldID idField = FIELD_END;
     if (!session.GetTableKindFromID(nIDKind, &tableKind) || !GetFeildIDOfID(nIDKind, &idField)) return Status::Absent();
 
-    // Every row in stored order, its identifier field only; a Null
-    // identifier is listed as 0.
     storage::Query query;
     query.table = tableKind;
     query.columns[0] = idField;

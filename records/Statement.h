@@ -58,7 +58,6 @@ inline std::string OrderBy(std::string_view table, std::string_view field, bool 
     return clause;
 }
 
-// A Boolean literal: "True" for any nonzero value, else "False".
 inline std::string BooleanLiteral(std::int32_t value) {
     return value != 0 ? "True" : "False";
 }
@@ -76,7 +75,6 @@ inline std::string TextLiteral(std::string_view text) {
     return literal;
 }
 
-// Appends one space and the clause.
 inline void AppendClause(std::string& sql, const std::string& clause) {
     sql += ' ';
     sql += clause;

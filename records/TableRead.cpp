@@ -15,8 +15,7 @@ namespace varnel {
 
 Status GetShareDBData(Session& session, std::uint16_t nTableKind, std::uint16_t nIDKind, std::int32_t lID, void* pData,
                       std::int32_t* plCount) {
-    // A kind outside the identifier-kind table names its field directly.
-    _FieldID eField = static_cast<_FieldID>(nIDKind);
+    auto eField = static_cast<_FieldID>(nIDKind);
     if (!GetFeildIDOfID(nIDKind, &eField)) {
         // The identifier is a number: a text field cannot be compared with it
         // (reading the number as a string would run past its four bytes).

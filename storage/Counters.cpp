@@ -38,7 +38,6 @@ Status DrawCounter(Session& session, std::uint16_t table, const char* counterNam
         CDaoRecordset& recordset = *session.m_pRecordset;
         recordset.Requery();
 
-        // A counter the table lacks is absent.
         _STFIELDDATA counter{};
         std::int32_t position = 0;
         if (!session.GetFieldData(table, counterName, &counter, &position)) return Status::Absent();
@@ -49,7 +48,7 @@ Status DrawCounter(Session& session, std::uint16_t table, const char* counterNam
         const std::int64_t next = static_cast<std::int64_t>(*value) + number;
         if (next > std::numeric_limits<std::int32_t>::max() || next < std::numeric_limits<std::int32_t>::min())
             return Status::Engine(dao::jet::kNumericOverflow);
-        std::int32_t nextValue = static_cast<std::int32_t>(next);
+        auto nextValue = static_cast<std::int32_t>(next);
 
         recordset.Edit();
         const Status written = session.SetDataToField(table, counter.eFieldID, &nextValue, &recordset);

@@ -53,11 +53,9 @@ public:
     // Opens the engine's workspace (lpszName null: the default); the engine's
     // refusal is raised, with no workspace kept.
     Status OpenWorkSpace(const char* lpszName);
-    // Closes the workspace, if any.
     void CloseWorkSpace();
 
-    // The active quessor's resident open object, or null when no manager is
-    // bound or no quessor is active.
+    // HostLink::selector.
     GCVarnelCFile* GetShareDBSelectorObject() { return m_link.selector(m_host); }
     // The selector's value; kNoKind when it cannot be reached.
     std::uint16_t GetShareDBKind();

@@ -37,19 +37,18 @@ private:
 
 }  // namespace
 
-Status ReadStatementRows(Session& session, std::uint16_t nTableKind, const char* szSQL, void* pData,
-                         std::int32_t* plCount) {
+Status ReadStatementRows(Session& session, std::uint16_t table, const char* jetSql, void* array, std::int32_t* count) {
     // An operation that holds the share database open for all its queries
     // (storage/HeldDatabase.h) has it in the session: the query runs there,
     // and only the recordset is opened and closed.
     const bool held = session.m_pDataBase != nullptr;
-    const Status opened = held ? session.OpenRecordset(szSQL, kOpenSnapshot, kOptionReadOnly)
-                               : session.OpenSession(1, szSQL, kOpenSnapshot, kOptionReadOnly);
+    const Status opened = held ? session.OpenRecordset(jetSql, kOpenSnapshot, kOptionReadOnly)
+                               : session.OpenSession(1, jetSql, kOpenSnapshot, kOptionReadOnly);
     if (!opened.ok()) return opened;
     QueryCloser closer(session, held);
 
     // The capacity is the caller's only when there is an array to fill.
-    const std::int32_t capacity = pData != nullptr ? *plCount : 0;
+    const std::int32_t capacity = array != nullptr ? *count : 0;
     CDaoRecordset& recordset = *session.m_pRecordset;
     const Status status = Attempt([&] {
         recordset.Requery();
@@ -57,13 +56,13 @@ Status ReadStatementRows(Session& session, std::uint16_t nTableKind, const char*
         std::int32_t rows = 0;
         while (!recordset.IsEOF()) {
             if (rows < capacity) {
-                read = session.GetData(nTableKind, pData, rows, &recordset);
+                read = session.GetData(table, array, rows, &recordset);
                 if (!read.ok()) break;
             }
             ++rows;
             recordset.MoveNext();
         }
-        *plCount = rows;
+        *count = rows;
         return read;
     });
     return closer.Close(status);

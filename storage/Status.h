@@ -17,27 +17,28 @@ namespace varnel {
 
 class [[nodiscard]] Status {
 public:
-    // Success.
     constexpr Status() = default;
-    static constexpr Status Ok() { return Status(); }
+    static constexpr Status Ok() { return {}; }
 
     // Something sought is absent: a field or table the catalogue lacks, no
     // copy of the database in a folder, an identifier kind without a counter.
-    static constexpr Status Absent() { return Status(Kind::Absent, kAbsentOrRefused); }
-    // Not permitted: a guarded table presented without its password.
-    static constexpr Status NotPermitted() { return Status(Kind::Absent, kAbsentOrRefused); }
+    static constexpr Status Absent() { return {Kind::Absent, kAbsentOrRefused}; }
+    // Not permitted: a guarded table presented without its password. The
+    // host's interface has one number (1) for both refusals, so it is the
+    // same Status as Absent; the two names keep each call site saying which
+    // refusal it means.
+    static constexpr Status NotPermitted() { return Absent(); }
 
     // The engine's error number; 0 (no number known) becomes the engine's
     // disk-or-network error, so that a failure never reads as success.
     static constexpr Status Engine(std::int32_t code) {
-        return Status(Kind::Engine, code != 0 ? static_cast<std::uint32_t>(code)
-                                              : static_cast<std::uint32_t>(dao::jet::kDiskOrNetworkError));
+        return {Kind::Engine, code != 0 ? static_cast<std::uint32_t>(code)
+                                        : static_cast<std::uint32_t>(dao::jet::kDiskOrNetworkError)};
     }
-    // A raised engine error.
     static Status Of(const CDaoException& e) { return Engine(e.m_pErrorInfo ? e.m_pErrorInfo->m_lErrorCode : 0); }
 
     // Memory ran out (an allocation threw std::bad_alloc).
-    static constexpr Status NoMemory() { return Status(Kind::NoMemory, kAbsentOrRefused); }
+    static constexpr Status NoMemory() { return {Kind::NoMemory, kAbsentOrRefused}; }
 
     constexpr bool ok() const { return m_kind == Kind::Ok; }
 

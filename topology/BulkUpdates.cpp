@@ -12,7 +12,6 @@
 #include "storage/Writes.h"
 #include "topology/Topology.h"
 
-using varnel::Session;
 using varnel::Status;
 
 Status varnel::SetDataToLimitInUnit(Session& session, std::int32_t lUnitID, std::int32_t lLimit) {

@@ -11,7 +11,6 @@
 #include "topology/SessionReads.h"
 #include "topology/Topology.h"
 
-using varnel::Session;
 using varnel::Status;
 
 using varnel::topology::CheckExistence;
@@ -34,11 +33,9 @@ constexpr ExistenceRule kCCLinkExistence{FIELD_UNIT_NUMBER, IsListedCCLinkUnit, 
 
 }  // namespace
 
-// Hands over an array of as many records as the CPU has units, of which the
-// first *plCount hold its qualifying units in ascending "Unit Number". The
-// pointer is left as it was when the CPU is not of the CC-Link series or has
-// no unit; a failed read takes the array back (pointer null). On exhausted
-// memory the count is left unwritten and no array is handed over.
+// CheckExistence over the CPU's qualifying units in ascending "Unit Number";
+// a CPU not of the CC-Link series is one without units. A failed read takes
+// the array back (pointer null).
 Status varnel::GetCCLinkExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                        _STDBUNITINFO** ppstUnitInfo) {
     const auto reads = ReadsOf(session);

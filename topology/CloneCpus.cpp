@@ -44,7 +44,6 @@ public:
         bool exists = false;
         if (const Status status = m_reads.StationOf(m_cpu, self, exists); !status.ok() || !exists) return status;
 
-        // Candidates: the stations whose type name the engine finds equal.
         Stations candidates;
         const ReadOutcome read = m_reads.StationsOfType(self.szCpuTypeName, candidates);
         // The only candidate is the CPU itself: no unit is looked at.

@@ -28,7 +28,7 @@ struct ExistenceRule {
 // `rule.sortField`. A CPU without units, or whose units cannot be counted,
 // gets count 0 and the pointer as it was; the status is the read's. The
 // host's array is allocated after the read, so exhausted memory (thrown)
-// hands nothing over.
+// hands nothing over and leaves the count unwritten.
 template <typename Reads>
 Status CheckExistence(const Reads& reads, std::int32_t cpu, const ExistenceRule& rule, std::int32_t* count,
                       _STDBUNITINFO** array) {

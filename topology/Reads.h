@@ -17,7 +17,6 @@
 
 namespace varnel::topology {
 
-// The query values of the reads below.
 namespace queries {
 using storage::Query;
 inline constexpr Query kUnitsOfCpu(_FieldID sortField) {

@@ -11,7 +11,6 @@
 #include "topology/Rows.h"
 #include "topology/Topology.h"
 
-using varnel::Session;
 using varnel::Status;
 
 using varnel::topology::Rows;

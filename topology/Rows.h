@@ -2,11 +2,9 @@
 // a whole result by one query where it fits, and the arrays handed to the
 // host.
 //
-// A query here is any callable `Status(void* array, std::int32_t*
-// count)` that follows the count protocol: a null array only counts; with an
-// array the count is its capacity on entry and the number of rows on return.
-// topology/Reads.h makes them from the session's query engine, so these
-// helpers need no access to the session.
+// A query here is any callable `Status(void* array, std::int32_t* count)`
+// that follows the count protocol (records/Records.h); topology/Reads.h makes
+// them from the session's query engine, so these helpers need no session.
 #pragma once
 
 #include <algorithm>
@@ -37,7 +35,6 @@ public:
     // Records how many rows a read delivered; rows beyond the capacity were
     // counted by the engine but not stored, so they do not count here.
     void SetReadCount(std::int32_t count) { m_size = std::clamp<std::int32_t>(count, 0, m_capacity); }
-    // Keeps only the first `count` records.
     void Truncate(std::int32_t count) { m_size = std::clamp<std::int32_t>(count, 0, m_size); }
 
     Record& operator[](std::int32_t i) { return m_data[i]; }
@@ -53,7 +50,6 @@ private:
     std::unique_ptr<Record[]> m_data;
 };
 
-// The number of rows a query delivers.
 template <typename Query>
 Status CountRows(Query&& query, std::int32_t& count) {
     count = 0;
@@ -124,9 +120,9 @@ Status ReadFirst(Query&& query, Record& record, bool& found) {
     return status;
 }
 
-// Arrays handed to the host: allocated with array new, zero-filled, and
-// released by the host with array delete. The library releases one itself
-// only on the failure paths that take it back; the pointer is then null.
+// Arrays handed to the host (topology/Topology.h), zero-filled. The library
+// releases one itself only on the failure paths that take it back; the
+// pointer is then null.
 template <typename Record>
 Record* NewHostArray(std::int32_t count) {
     return new Record[static_cast<std::size_t>(std::max<std::int32_t>(count, 0))]();

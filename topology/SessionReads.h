@@ -9,13 +9,10 @@
 
 namespace varnel::topology {
 
-// The reads over `session`; it must outlive them.
 inline Reads ReadsOf(Session& session) {
     return Reads(session);
 }
 
-// Holds the share database of `session` open for the operation, unless an
-// enclosing operation holds it already.
 inline auto HoldDatabase(Session& session) {
     return storage::HoldShareDatabase(session);
 }

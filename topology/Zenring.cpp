@@ -14,7 +14,6 @@
 #include "topology/SessionReads.h"
 #include "topology/Topology.h"
 
-using varnel::Session;
 using varnel::Status;
 
 using varnel::topology::CheckExistence;
@@ -39,11 +38,9 @@ constexpr ExistenceRule kZenringExistence{FIELD_NETWORK_NUMBER, IsListedZenringU
 
 }  // namespace
 
-// Hands over an array of as many records as the CPU has units, of which the
-// first *plCount hold its Zenring units whose "Limit" is 0, in ascending
-// "Network Number". The array stays handed over when the read fails or
-// finds no row; the count is then what the read left in it. On exhausted
-// memory the count is left unwritten and no array is handed over.
+// CheckExistence over the CPU's Zenring units whose "Limit" is 0, in
+// ascending "Network Number". The array stays handed over when the read
+// fails or finds no row; the count is then what the read left in it.
 Status varnel::GetZENRINGExistenceCheck(Session& session, std::int32_t lCpuID, std::int32_t* plCount,
                                         _STDBUNITINFO** ppstUnitInfo) {
     const auto reads = ReadsOf(session);
@@ -67,7 +64,7 @@ Status varnel::GetZenringTotalStationCount(Session& session, std::int32_t lUnitI
     status = reads.UnitsOfNetwork(unit.lNetworkNumber, varnel::kSortNone, FIELD_NETWORK_NUMBER, network).status;
     if (!status.ok()) return status;
 
-    const auto total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
+    auto* const total = std::find_if(network.begin(), network.end(), [](const _STDBUNITINFO& u) {
         return u.lAllStationNumber != varnel::kTotalUnknown && u.lAllStationNumber != varnel::kTotalUnset;
     });
     if (total != network.end()) *plTotal = total->lAllStationNumber;

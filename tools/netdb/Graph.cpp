@@ -21,8 +21,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace netdb {
 namespace {
 
@@ -115,11 +113,11 @@ struct Places {
     void PlaceUnits(const std::vector<Station>& stations, const std::vector<Unit>& units) {
         std::set<std::int32_t> relayingUnits;
         for (const auto& s : stations)
-            if (unitById.count(+s.lRelayUnitID)) relayingUnits.insert(+s.lRelayUnitID);
+            if (unitById.contains(+s.lRelayUnitID)) relayingUnits.insert(+s.lRelayUnitID);
         for (const auto& u : units) {
             if (u.lNetworkNumber != kNotNetworked)
                 unit[+u.lUnitID] = NetKey(u.lNetworkNumber);
-            else if (relayingUnits.count(+u.lUnitID))
+            else if (relayingUnits.contains(+u.lUnitID))
                 unit[+u.lUnitID] = LineKey(u.lUnitID);
         }
     }
@@ -134,7 +132,7 @@ struct Places {
             if (relay != unitById.end()) place = Of(unit, relay->first);
             // Its own un-networked units stay beside it.
             for (const auto* u : UnitsOf(s.lCpuID))
-                if (!unit.count(u->lUnitID)) unit[u->lUnitID] = place;
+                if (!unit.contains(u->lUnitID)) unit[u->lUnitID] = place;
         }
         cpu[+s.lCpuID] = place;
     }
@@ -211,9 +209,8 @@ private:
         const bool host = s.lCpuID == m_project.host;
         std::string label = CpuTypeName(s) + "\nCPU " + std::to_string(s.lCpuID);
         if (host) label += " (host)";
-        m_dot << indent << CpuNode(s.lCpuID)
-              << " [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f4f4\", label=" << Quote(label)
-              << (host ? ", peripheries=2" : "") << "];\n";
+        m_dot << indent << CpuNode(s.lCpuID) << R"( [shape=box, style="rounded,filled", fillcolor="#f4f4f4", label=)"
+              << Quote(label) << (host ? ", peripheries=2" : "") << "];\n";
     }
 
     void UnitLine(const Unit& u, const char* indent) {
@@ -263,7 +260,7 @@ private:
         std::set<std::int32_t> known;
         for (const auto& s : m_stations) known.insert(+s.lCpuID);
         for (const auto& u : m_units) {
-            if (!known.count(+u.lCpuID)) continue;
+            if (!known.contains(+u.lCpuID)) continue;
             m_dot << "  " << CpuNode(u.lCpuID) << " -> " << UnitNode(u.lUnitID)
                   << " [arrowhead=none, penwidth=2, color=\"" << LinkColor(u.lLinkType)
                   << "\", style=" << LinkStyle(u.lLinkType) << "];\n";
@@ -336,9 +333,9 @@ private:
     // The CPUs that no network lists.
     void Elsewhere(std::vector<std::string>& nodes) {
         std::size_t cpus = 0;
-        for (const auto& s : m_project.stations) cpus += m_listedIn.count(+s.lCpuID) ? 0 : 1;
+        for (const auto& s : m_project.stations) cpus += m_listedIn.contains(+s.lCpuID) ? 0 : 1;
         if (cpus == 0) return;
-        m_dot << "  \"elsewhere\" [shape=box, style=rounded, color=\"" << kOtherColor
+        m_dot << R"(  "elsewhere" [shape=box, style=rounded, color=")" << kOtherColor
               << "\", label=" << Quote("listed on no network\n" + Plural(cpus, "CPU")) << "];\n";
         nodes.emplace_back("\"elsewhere\"");
     }
@@ -418,12 +415,12 @@ void Select(const GraphOptions& options, std::vector<Station>& stations, std::ve
         SelectCpu(*options.cpu, stations, units, chosen);
     chosen.units.insert(chosen.relaying.begin(), chosen.relaying.end());
     for (const auto& s : stations)
-        if (chosen.relaying.count(+s.lRelayUnitID)) chosen.cpus.insert(+s.lCpuID);
+        if (chosen.relaying.contains(+s.lRelayUnitID)) chosen.cpus.insert(+s.lCpuID);
     for (const auto& u : units)
-        if (chosen.cpus.count(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
+        if (chosen.cpus.contains(+u.lCpuID) && (options.network || u.lNetworkNumber == kNotNetworked))
             chosen.units.insert(+u.lUnitID);
-    std::erase_if(stations, [&](const Station& s) { return !chosen.cpus.count(+s.lCpuID); });
-    std::erase_if(units, [&](const Unit& u) { return !chosen.units.count(+u.lUnitID); });
+    std::erase_if(stations, [&](const Station& s) { return !chosen.cpus.contains(+s.lCpuID); });
+    std::erase_if(units, [&](const Unit& u) { return !chosen.units.contains(+u.lUnitID); });
     if (stations.empty() && units.empty())
         throw ToolError(options.network ? "no unit is on network " + std::to_string(*options.network)
                                         : "no CPU " + std::to_string(*options.cpu) + " in the project");
@@ -475,7 +472,9 @@ bool OnPath(const std::string& program) {
         const auto end = std::min(dirs.find(':', start), dirs.size());
         std::string dir = dirs.substr(start, end - start);
         if (dir.empty()) dir = ".";
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        dir += '/';
+        dir += program;
+        if (access(dir.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;
@@ -558,8 +557,8 @@ void WriteGraph(const Picture& picture, const std::string& path, GraphFormat for
         throw FileError(path, "cannot run " + engine + ": " + std::strerror(spawned) + "; " + kInstallHint);
     }
     // A dot that exits early must not kill the tool with SIGPIPE.
-    struct sigaction ignore {
-    }, previous{};
+    struct sigaction ignore {};
+    struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     std::size_t written = 0;

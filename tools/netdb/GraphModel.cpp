@@ -48,7 +48,7 @@ void AskCCLink(Session& session, GraphProject& project) {
     std::map<std::int32_t, GraphNetwork> byMaster;
     for (const auto& u : project.units) {
         if (u.lLinkType != kLinkCCLink) continue;
-        if (!relaying.count(+u.lUnitID) && u.lStationType != kStationTypeMaster) continue;
+        if (!relaying.contains(+u.lUnitID) && u.lStationType != kStationTypeMaster) continue;
         GraphNetwork& n = byMaster[+u.lUnitID];
         n.kind = NetworkKind::CCLink;
         n.key = u.lUnitID;
@@ -84,7 +84,7 @@ void AskLibrary(Session& session, const std::vector<Rows>& rows, GraphProject& p
     std::set<std::int32_t> units;
     for (const auto& u : project.units) units.insert(+u.lUnitID);
     for (const auto& s : project.stations)
-        if (units.count(+s.lRelayUnitID) && !project.relayed.count(+s.lRelayUnitID))
+        if (units.contains(+s.lRelayUnitID) && !project.relayed.contains(+s.lRelayUnitID))
             project.relayed[+s.lRelayUnitID] = RelayedCpus(session, s.lRelayUnitID);
 }
 

@@ -102,12 +102,12 @@ std::string BuildPage(const GraphProject& project) {
                                "'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
     std::string html;
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    html += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
+    html += R"(<meta http-equiv="Content-Security-Policy" content=")" + policy + "\">\n";
     html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     html += "<title>netdb network: " + std::to_string(project.stations.size()) + " CPUs</title>\n";
     html += "<style>" + std::string(page::kStyle) + "</style>\n</head>\n<body>\n";
     html += "<noscript>This page draws the network with its own script; allow it to run.</noscript>\n";
-    html += "<script type=\"application/json\" id=\"netdb-data\">" +
+    html += R"(<script type="application/json" id="netdb-data">)" +
             ScriptSafe(PageData(project).dump(-1, ' ', false, Json::error_handler_t::replace)) + "</script>\n";
     html += "<script>" + std::string(page::kScript) + "</script>\n</body>\n</html>\n";
     return html;
