@@ -161,8 +161,8 @@ TEST_F(RecordsReadTest, AnotherProcesssCommitIsSeenByTheVeryNextRead) {
 }
 
 TEST_F(RecordsReadTest, SelectionByEachFieldType) {
-    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "Q03", 1, -1), Station(2, "Q04", 0, 3), Station(3, "Q03", 1, 3),
-                                            Station(-5, "Q05", 0, 0)});
+    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "VX-300", 1, -1), Station(2, "VX-400", 0, 3),
+                                            Station(3, "VX-300", 1, 3), Station(-5, "VX-500", 0, 0)});
     auto cpuIDs = [](const std::vector<_STDBSTATIONINFO>& rows) {
         std::vector<std::int32_t> ids;
         for (const auto& r : rows) ids.push_back(std::int32_t{r.lCpuID});  // a copy: the member is packed
@@ -190,14 +190,14 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
               (std::vector<std::int32_t>{-5}));
 
     // Text: exact match only.
-    EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "Q03")),
+    EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "VX-300")),
               (std::vector<std::int32_t>{1, 3}));
-    EXPECT_TRUE(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "Q0").empty());
+    EXPECT_TRUE(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "VX-30").empty());
 }
 
 TEST_F(RecordsReadTest, TextSelectionMatchesQuotesBracketsAndSqlWordsLiterally) {
-    const std::vector<std::string> names = {"Q\"03",    "\"",      "\"\"", "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
-                                            "' OR 1=1", "Q03] --", "Null", "True",   "%",      "Q03"};
+    const std::vector<std::string> names = {"Q\"03",    "\"",         "\"\"", "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
+                                            "' OR 1=1", "VX-300] --", "Null", "True",   "%",      "VX-300"};
     std::vector<_STDBSTATIONINFO> stations;
     for (std::size_t i = 0; i < names.size(); ++i)
         stations.push_back(Station(static_cast<std::int32_t>(i + 1), names[i].c_str()));

@@ -27,7 +27,7 @@ protected:
                      .lNetworkNumber = 3,
                      .lLimit = 0,
                      .lAllStationNumber = 8});
-        for (std::int32_t cpu : {3, 4}) AddStation({.lCpuID = cpu, .szCpuTypeName = "Q06", .lRelayUnitID = 7});
+        for (std::int32_t cpu : {3, 4}) AddStation({.lCpuID = cpu, .szCpuTypeName = "VX-600", .lRelayUnitID = 7});
     }
 };
 

@@ -42,9 +42,9 @@ protected:
         TopologyTest::SetUp();
         // CPU 1 (series 3) with a CC-Link unit 10, and a station behind it;
         // a Zenring network 4 of two connected CPUs.
-        AddConnectedStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+        AddConnectedStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
         AddUnit({.lUnitID = 10, .lCpuID = 1, .lLinkType = 1, .lStationType = 9, .lStationNumber = 0});
-        AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "Q06", .lRelayUnitID = 10, .lCnctStationNumber = 1});
+        AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "VX-600", .lRelayUnitID = 10, .lCnctStationNumber = 1});
         AddUnit({.lUnitID = 20, .lCpuID = 2, .lLinkType = 1, .lStationNumber = 1});
         AddUnit({.lUnitID = 30, .lCpuID = 1, .lNetworkNumber = 4, .lStationNumber = 1, .lAllStationNumber = 2});
         AddUnit({.lUnitID = 31, .lCpuID = 2, .lNetworkNumber = 4, .lStationNumber = 2, .lAllStationNumber = 2});
