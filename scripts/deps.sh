@@ -6,6 +6,9 @@ set -euo pipefail
 VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev googletest
                  libbenchmark-dev nlohmann-json3-dev libcli11-dev mdbtools-dev mdbtools jq
                  help2man dpkg-dev file nodejs util-linux)
+# What CI's checks add (.ci/run): the format and clang-tidy checks, and the
+# Ninja build.
+VARNEL_CHECK_PACKAGES=(clang-format clang-tidy ninja-build jq)
 # What scripts/demo.sh needs to build and run netdb, and no more.
 VARNEL_DEMO_PACKAGES=(cmake g++ make libsqlite3-dev nlohmann-json3-dev libcli11-dev)
 
