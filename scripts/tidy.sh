@@ -35,4 +35,5 @@ headers="^$root/($take)/([^a]|a[^b]|ab[^i]|abi/[^f])"
 
 jq -r '.[].file' "$commands" | sort -u | grep -E "^$root/($take)(/|$)" | grep -v -E "$leave" |
     xargs -r -P"${VARNEL_TIDY_JOBS:-$(nproc)}" -n4 \
-        clang-tidy -p "$build" --quiet --warnings-as-errors='*' --header-filter="$headers" 2>/dev/null
+        clang-tidy -p "$build" --quiet --warnings-as-errors='*' --header-filter="$headers" \
+            --extra-arg=-Wno-unknown-warning-option 2>/dev/null

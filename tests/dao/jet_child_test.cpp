@@ -131,8 +131,8 @@ TEST(JetChild, TheChildCanWriteNoFile) {
 
 TEST(JetChild, ALostExitStatusLeavesTheStreamToDecide) {
     // A process that ignores SIGCHLD has its children reaped by the system.
-    struct sigaction ignore {
-    }, old{};
+    struct sigaction ignore {};
+    struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &old);
     std::string out;

@@ -109,7 +109,7 @@ TEST_F(Recordset, RefusesChangesByOpenMode) {
         CDaoRecordset rs(&db);
         rs.Open(m.type, kAll, m.options);
         for (const auto& [name, change] : changes) {
-            EXPECT_EQ(JetCode([&] { change(rs); }), m.error) << m.what << ": " << name;
+            EXPECT_EQ(JetCode([&, &change = change] { change(rs); }), m.error) << m.what << ": " << name;
         }
         EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1) << m.what;
     }

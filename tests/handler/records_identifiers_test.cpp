@@ -55,7 +55,7 @@ TEST_F(RecordsIdentifiersTest, KindWithoutCounterChangesNothing) {
 }
 
 TEST_F(RecordsIdentifiersTest, ReservationPastTheIntegerRangeIsRefused) {
-    const std::uint32_t overflow = static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
+    const auto overflow = static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
     // Counter 1 -> INT32_MAX: the largest identifiers are still drawable.
     EXPECT_EQ(Draw(0, INT32_MAX - 1), 1);
     std::int32_t id = 0;

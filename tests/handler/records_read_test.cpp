@@ -46,6 +46,7 @@ protected:
 
     static std::vector<std::int32_t> UnitIDs(const std::vector<_STDBUNITINFO>& units) {
         std::vector<std::int32_t> ids;
+        ids.reserve(units.size());
         for (const auto& u : units) ids.push_back(std::int32_t{u.lUnitID});
         return ids;
     }
@@ -130,7 +131,7 @@ TEST_F(RecordsReadTest, AnotherProcesssCommitIsSeenByTheVeryNextRead) {
     Store<_STDBUNITINFO>(kTableUnit, {Unit(1, 7, 10), Unit(2, 7, 20)});
     auto allUnitIds = [this] {
         std::vector<std::int32_t> ids(8);
-        std::int32_t count = static_cast<std::int32_t>(ids.size());
+        auto count = static_cast<std::int32_t>(ids.size());
         EXPECT_EQ(api().GetAllID(1, ids.data(), &count), 0u);
         ids.resize(static_cast<std::size_t>(std::min<std::int32_t>(count, 8)));
         return ids;
@@ -165,6 +166,7 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
                                             Station(3, "VX-300", 1, 3), Station(-5, "VX-500", 0, 0)});
     auto cpuIDs = [](const std::vector<_STDBSTATIONINFO>& rows) {
         std::vector<std::int32_t> ids;
+        ids.reserve(rows.size());
         for (const auto& r : rows) ids.push_back(std::int32_t{r.lCpuID});  // a copy: the member is packed
         return ids;
     };
@@ -196,7 +198,7 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
 }
 
 TEST_F(RecordsReadTest, TextSelectionMatchesQuotesBracketsAndSqlWordsLiterally) {
-    const std::vector<std::string> names = {"Q\"03",    "\"",         "\"\"", "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
+    const std::vector<std::string> names = {"Q\"03",    "\"",         "\"\"", "a\"\"b", "[Unit]", R"(x" OR "1"="1)",
                                             "' OR 1=1", "VX-300] --", "Null", "True",   "%",      "VX-300"};
     std::vector<_STDBSTATIONINFO> stations;
     for (std::size_t i = 0; i < names.size(); ++i)

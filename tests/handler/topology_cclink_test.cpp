@@ -67,6 +67,7 @@ TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithManyUnits) {
     AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
     constexpr std::int32_t kUnits = 40;
     std::vector<_STDBUNITINFO> units;
+    units.reserve(kUnits);
     for (std::int32_t i = 0; i < kUnits; ++i) units.push_back(Listed(100 + i, 1, kUnits - i));
     ASSERT_EQ(api().SetShareDBData(kUnit, units.data(), kUnits), 0u);
 

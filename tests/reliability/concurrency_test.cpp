@@ -40,8 +40,9 @@ TEST(Concurrency, EightProcessesDrawDistinctIdentifiers) {
     SharedArray<std::int32_t> ids(kProcesses * kDraws);
     SharedArray<std::int32_t> lockedRetries(kProcesses);
     std::vector<std::function<int()>> jobs;
+    jobs.reserve(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
-        jobs.push_back([&, p] {
+        jobs.emplace_back([&, p] {
             Project project(dir.path());
             for (int i = 0; i < kDraws; ++i) {
                 std::int32_t id = 0;
@@ -102,8 +103,9 @@ public:
     // to run to its end.
     bool Run(bool inProcesses) {
         std::vector<std::function<int()>> jobs;
-        for (int w = 0; w < kWriters; ++w) jobs.push_back([this, w] { return Writer(w); });
-        for (int r = 0; r < kReaders; ++r) jobs.push_back([this, r] { return Reader(r); });
+        jobs.reserve(kWriters);
+        for (int w = 0; w < kWriters; ++w) jobs.emplace_back([this, w] { return Writer(w); });
+        for (int r = 0; r < kReaders; ++r) jobs.emplace_back([this, r] { return Reader(r); });
         const std::vector<int> codes = RunTogether(jobs, inProcesses);
         return std::all_of(codes.begin(), codes.end(), [](int code) { return code == 0; });
     }

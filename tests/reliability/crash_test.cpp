@@ -84,8 +84,16 @@ protected:
         ASSERT_GT(timing.call.count(), 0);
 
         int round = 1;
-        int kills = 0, finishedFirst = 0, whole = 0, absent = 0, partial = 0;
-        int integrityOk = 0, hotJournals = 0, rolledBackByRead = 0, worksAfter = 0, tempFilesLeft = 0;
+        int kills = 0;
+        int finishedFirst = 0;
+        int whole = 0;
+        int absent = 0;
+        int partial = 0;
+        int integrityOk = 0;
+        int hotJournals = 0;
+        int rolledBackByRead = 0;
+        int worksAfter = 0;
+        int tempFilesLeft = 0;
         const int wanted = KillsWanted();
         for (; kills < wanted && round <= 4 * wanted; ++round) {
             scenario.prepare(round);

@@ -62,44 +62,45 @@ const std::vector<WritingOperation>& WritingOperations() {
     using Api = GCVarnelShareDBHandler_Abstruct;
     static const std::vector<WritingOperation> operations = {
         {"SetShareDBData (Unit)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              auto units = Units(50, 40, 5000);
              return db.SetShareDBData(varnel::kTableUnit, units.data(), static_cast<std::int32_t>(units.size()));
          }},
         {"SetShareDBData (Host)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              _STDBHOSTINFO host{3};
              return db.SetShareDBData(varnel::kTableHost, &host, 1);
          }},
         {"ClearShareDBData (Unit)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              return db.ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, varnel::kAllRows);
          }},
         {"ClearShareDBData (ID Master)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              std::string password = kClearPassword;
              return db.ClearShareDBData(varnel::kTableIDMaster, password.data(), varnel::kIDKindCpu, varnel::kAllRows);
          }},
         {"GetNewID", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              std::int32_t id = 0;
              return db.GetNewID(varnel::kIDKindUnit, 3, &id);
          }},
-        {"ChangeHostStation", Destination::Share, false, [](Api& db, std::string) { return db.ChangeHostStation(2); }},
+        {"ChangeHostStation", Destination::Share, false,
+         [](Api& db, const std::string&) { return db.ChangeHostStation(2); }},
         {"SetDataToLimitInUnit", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToLimitInUnit(varnel::kAllRows, 7); }},
+         [](Api& db, const std::string&) { return db.SetDataToLimitInUnit(varnel::kAllRows, 7); }},
         {"SetDataToAllStationNumberInUnit", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToAllStationNumberInUnit(varnel::kAllRows, 9); }},
+         [](Api& db, const std::string&) { return db.SetDataToAllStationNumberInUnit(varnel::kAllRows, 9); }},
         {"SetDataToRlyUnitIDInStation", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToRlyUnitIDInStation(varnel::kAllRows, 5); }},
+         [](Api& db, const std::string&) { return db.SetDataToRlyUnitIDInStation(varnel::kAllRows, 5); }},
         {"CreateShareDataBase", Destination::Share, true,
-         [](Api& db, std::string) { return db.CreateShareDataBase(varnel::kDBNetworkInformation); }},
+         [](Api& db, const std::string&) { return db.CreateShareDataBase(varnel::kDBNetworkInformation); }},
         {"UpLoadDataBase", Destination::Share, false,
          [](Api& db, std::string folder) { return db.UpLoadDataBase(varnel::kDBNetworkInformation, folder.data()); }},
         {"DownLoadDataBase", Destination::Copy, false,
          [](Api& db, std::string folder) { return db.DownLoadDataBase(varnel::kDBNetworkInformation, folder.data()); }},
         {"RemodelDataBase", Destination::Share, false,
-         [](Api& db, std::string) { return db.RemodelDataBase(varnel::kDBNetworkInformation); }},
+         [](Api& db, const std::string&) { return db.RemodelDataBase(varnel::kDBNetworkInformation); }},
     };
     return operations;
 }
@@ -242,7 +243,10 @@ TEST_F(FaultTest, FileSizeLimitDuringEveryWritingOperation) {
                                         size / 2, size - 1, size, size + 4096, size * 4, rlim_t{1} << 30};
     int refusedTotal = 0;
     for (const WritingOperation& operation : WritingOperations()) {
-        int refused = 0, unchangedAfterRefusal = 0, done = 0, rolledBack = 0;
+        int refused = 0;
+        int unchangedAfterRefusal = 0;
+        int done = 0;
+        int rolledBack = 0;
         std::size_t strays = 0;
         for (const rlim_t limit : limits) {
             const Trial trial = Run(operation, [limit] { LimitFileSize(limit); });
@@ -277,7 +281,8 @@ TEST_F(FaultTest, ReadOnlyFolderDuringEveryWritingOperation) {
     if (::geteuid() == 0 && !StatusInChild(BecomeUnprivileged, [] { return 0u; })) {
         GTEST_SKIP() << "running as root, and cannot switch to an unprivileged user";
     }
-    int refused = 0, unchanged = 0;
+    int refused = 0;
+    int unchanged = 0;
     std::size_t strays = 0;
     for (const WritingOperation& operation : WritingOperations()) {
         const Trial trial = Run(operation, [this] {
@@ -385,7 +390,8 @@ protected:
                 EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
             }
             for (const Fault& fault : kFaults) {
-                int refused = 0, done = 0;
+                int refused = 0;
+                int done = 0;
                 const int calls = total[static_cast<int>(fault.step)];
                 const int stride = std::max(1, calls / kSampledCalls);
                 for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {

@@ -66,9 +66,11 @@ public:
 
     bool Run() {
         std::vector<std::function<int()>> jobs;
+        jobs.reserve(m_processes);
         for (int p = 0; p < m_processes; ++p) {
-            jobs.push_back([this, p] {
+            jobs.emplace_back([this, p] {
                 std::vector<std::thread> threads;
+                threads.reserve(m_threads);
                 for (int t = 0; t < m_threads; ++t) threads.emplace_back([this, p, t] { Worker(p * m_threads + t); });
                 for (auto& thread : threads) thread.join();
                 return 0;

@@ -108,10 +108,24 @@ std::string Join(const std::vector<std::int32_t>& ids) {
 
 void Build(Session& session) {
     const std::int32_t cpu = Reserve(session, kIDKindCpu, 7);
-    const std::int32_t a = cpu, b = cpu + 1, c = cpu + 2, d = cpu + 3, r1 = cpu + 4, r2 = cpu + 5, r3 = cpu + 6;
+    const std::int32_t a = cpu;
+    const std::int32_t b = cpu + 1;
+    const std::int32_t c = cpu + 2;
+    const std::int32_t d = cpu + 3;
+    const std::int32_t r1 = cpu + 4;
+    const std::int32_t r2 = cpu + 5;
+    const std::int32_t r3 = cpu + 6;
     const std::int32_t unit = Reserve(session, kIDKindUnit, 10);
-    const std::int32_t aZen = unit, aCC = unit + 1, bZen1 = unit + 2, bZen2 = unit + 3, cZen = unit + 4,
-                       dZen = unit + 5, r1CC = unit + 6, r2CC = unit + 7, r3CC = unit + 8, aCC2 = unit + 9;
+    const std::int32_t aZen = unit;
+    const std::int32_t aCC = unit + 1;
+    const std::int32_t bZen1 = unit + 2;
+    const std::int32_t bZen2 = unit + 3;
+    const std::int32_t cZen = unit + 4;
+    const std::int32_t dZen = unit + 5;
+    const std::int32_t r1CC = unit + 6;
+    const std::int32_t r2CC = unit + 7;
+    const std::int32_t r3CC = unit + 8;
+    const std::int32_t aCC2 = unit + 9;
     const std::int32_t drive = Reserve(session, kIDKindDrive, 1);
 
     Store(session, 0,
@@ -130,7 +144,8 @@ void Build(Session& session) {
                       Unit(aCC2, a, kCCLink, kCCLinkMasterType, 64, kNotNetworked, 0, 2)});
     _STDBDRIVEINFO card{drive, a, 2, 1, 2048};
     Store(session, 2, std::vector{card});
-    _STDBFILEINFO main{}, param{};
+    _STDBFILEINFO main{};
+    _STDBFILEINFO param{};
     main.lDriveID = param.lDriveID = drive;
     main.lFileType = 1;
     CopyText(main.szFileName, "MAIN");

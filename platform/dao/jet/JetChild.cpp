@@ -69,7 +69,7 @@ private:
 // In the child, before the reader runs: limits, no output, and default
 // handling of the signals a fault raises.
 void PrepareChild(int timeoutMs, std::size_t addressLimit) noexcept {
-    const rlim_t seconds = static_cast<rlim_t>(timeoutMs / 1000 + 1);
+    const auto seconds = static_cast<rlim_t>(timeoutMs / 1000 + 1);
     const rlimit cpu{seconds, seconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
     if (addressLimit != 0) {

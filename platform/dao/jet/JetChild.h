@@ -38,6 +38,6 @@ std::string ReadInChild(const std::string& path, const JetHeader& header, const 
 // (the file) names failures. The body must keep to what a forked child may
 // do (no locks of the parent, no exceptions out of it).
 using ChildBody = int (*)(const void* context, int fd) noexcept;
-std::string RunInChild(const std::string& name, const ChildLimits& limits, ChildBody body, const void* context);
+std::string RunInChild(const std::string& path, const ChildLimits& limits, ChildBody body, const void* context);
 
 }  // namespace dao::jetfile
