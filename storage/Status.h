@@ -24,8 +24,11 @@ public:
     // Something sought is absent: a field or table the catalogue lacks, no
     // copy of the database in a folder, an identifier kind without a counter.
     static constexpr Status Absent() { return Status(Kind::Absent, kAbsentOrRefused); }
-    // Not permitted: a guarded table presented without its password.
-    static constexpr Status NotPermitted() { return Status(Kind::Absent, kAbsentOrRefused); }
+    // Not permitted: a guarded table presented without its password. The
+    // host's interface has one number (1) for both refusals, so it is the
+    // same Status as Absent; the two names keep each call site saying which
+    // refusal it means.
+    static constexpr Status NotPermitted() { return Absent(); }
 
     // The engine's error number; 0 (no number known) becomes the engine's
     // disk-or-network error, so that a failure never reads as success.

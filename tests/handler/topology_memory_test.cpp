@@ -11,6 +11,7 @@
 #include <new>
 
 #include "TopologyFixture.h"
+#include "module/Gate.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST_F(TopologyMemory, TotalStationCounts) {
     EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetCCLinkTotalStationCount(10, &total); }), 1u);
     EXPECT_EQ(total, 0);
     total = 5;
-    EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetZenringTotalStationCount(30, &total); }), 0x8301u);
+    EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetZenringTotalStationCount(30, &total); }),
+              varnel::kZenringTotalNoMemory);
     EXPECT_EQ(total, -1);
 }
 
