@@ -38,14 +38,6 @@ struct StorageRecordsPeer {
     static std::uint32_t Set(H& h, std::uint16_t kind, void* array, std::int32_t index) {
         return varnel::SessionOf(h).SetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
     }
-    template <typename Record>
-    static std::uint32_t GetTyped(H& h, void* record) {
-        return varnel::SessionOf(h).GetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    template <typename Record>
-    static std::uint32_t SetTyped(H& h, void* record) {
-        return varnel::SessionOf(h).SetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
 };
 using Peer = StorageRecordsPeer;
 
@@ -53,7 +45,6 @@ namespace {
 
 using namespace varnel;
 using Bytes = std::vector<unsigned char>;
-using TypedAccess = std::uint32_t (*)(GCVarnelShareDBHandler&, void*);
 
 const char* TableName(std::uint16_t kind) {
     static const char* const names[] = {"Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"};
@@ -169,8 +160,6 @@ struct LayoutCase {
     std::size_t stride;
     std::int32_t index;
     std::size_t elementOffset;
-    TypedAccess getTyped;
-    TypedAccess setTyped;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -214,33 +203,24 @@ TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueO
     std::memcpy(expected.data() + c.elementOffset, element, c.stride);
     EXPECT_EQ(readArray, expected) << "only the element is written, with every member as it was stored";
 
-    Bytes typed(c.stride, 0xA5);
-    ASSERT_EQ(c.getTyped(handler, typed.data()), 0u);
-    EXPECT_EQ(0, std::memcmp(typed.data(), element, c.stride)) << "the typed reader agrees";
-
-    // The typed writer stores the same row.
+    // A single record is element 0.
     Bytes again(element, element + c.stride);
     const std::int32_t otherId = firstColumn + 1;
     std::memcpy(again.data(), &otherId, 4);
     rs.AddNew();
-    ASSERT_EQ(c.setTyped(handler, again.data()), 0u);
+    ASSERT_EQ(Peer::Set(handler, c.kind, again.data(), 0), 0u);
     rs.Update();
     SeekFirstColumn(rs, otherId);
     Bytes back(c.stride, 0xA5);
-    ASSERT_EQ(c.getTyped(handler, back.data()), 0u);
+    ASSERT_EQ(Peer::Get(handler, c.kind, back.data(), 0), 0u);
     EXPECT_EQ(back, again);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StorageRecords, StorageRecordsLayout,
-    ::testing::Values(
-        LayoutCase{kTableStation, 58, 1, 58, Peer::GetTyped<_STDBSTATIONINFO>, Peer::SetTyped<_STDBSTATIONINFO>},
-        LayoutCase{kTableUnit, 60, 2, 120, Peer::GetTyped<_STDBUNITINFO>, Peer::SetTyped<_STDBUNITINFO>},
-        LayoutCase{kTableDrive, 20, 1, 20, Peer::GetTyped<_STDBDRIVEINFO>, Peer::SetTyped<_STDBDRIVEINFO>},
-        LayoutCase{kTableFile, 66, 3, 198, Peer::GetTyped<_STDBFILEINFO>, Peer::SetTyped<_STDBFILEINFO>},
-        LayoutCase{kTableCnct, 232, 2, 464, Peer::GetTyped<_STDBCNCTINFO>, Peer::SetTyped<_STDBCNCTINFO>},
-        LayoutCase{kTableHost, 4, 1, 4, Peer::GetTyped<_STDBHOSTINFO>, Peer::SetTyped<_STDBHOSTINFO>}),
-    [](const auto& info) { return std::string(TableName(info.param.kind)); });
+INSTANTIATE_TEST_SUITE_P(StorageRecords, StorageRecordsLayout,
+                         ::testing::Values(LayoutCase{kTableStation, 58, 1, 58}, LayoutCase{kTableUnit, 60, 2, 120},
+                                           LayoutCase{kTableDrive, 20, 1, 20}, LayoutCase{kTableFile, 66, 3, 198},
+                                           LayoutCase{kTableCnct, 232, 2, 464}, LayoutCase{kTableHost, 4, 1, 4}),
+                         [](const auto& info) { return std::string(TableName(info.param.kind)); });
 
 TEST_F(StorageRecordsTest, NullColumnsReadAsZeroNotAsWhatTheCallerHeld) {
     CDaoRecordset& rs = Open(kTableStation);
@@ -251,7 +231,7 @@ TEST_F(StorageRecordsTest, NullColumnsReadAsZeroNotAsWhatTheCallerHeld) {
 
     _STDBSTATIONINFO station;
     std::memset(&station, 0xCC, sizeof station);
-    ASSERT_EQ(Peer::GetTyped<_STDBSTATIONINFO>(handler, &station), 0u);
+    ASSERT_EQ(Peer::Get(handler, kTableStation, &station, 0), 0u);
     _STDBSTATIONINFO expected{};
     expected.lCpuID = 42;
     EXPECT_EQ(0, std::memcmp(&station, &expected, sizeof station));
@@ -263,13 +243,13 @@ TEST_F(StorageRecordsTest, EmptyTextMemberIsStoredAndLeftAsSpace) {
     std::strcpy(file.szFileName, "MAIN.QPG");
     CDaoRecordset& rs = Open(kTableFile);
     rs.AddNew();
-    ASSERT_EQ(Peer::SetTyped<_STDBFILEINFO>(handler, &file), 0u);
+    ASSERT_EQ(Peer::Set(handler, kTableFile, &file, 0), 0u);
     rs.Update();
     EXPECT_STREQ(file.szFileTitle, " ");
 
     SeekFirstColumn(rs, 9);
     _STDBFILEINFO back{};
-    ASSERT_EQ(Peer::GetTyped<_STDBFILEINFO>(handler, &back), 0u);
+    ASSERT_EQ(Peer::Get(handler, kTableFile, &back, 0), 0u);
     EXPECT_STREQ(back.szFileName, "MAIN.QPG");
     EXPECT_STREQ(back.szFileTitle, " ");
 }
@@ -287,8 +267,7 @@ TEST_F(StorageRecordsTest, TextMemberWithoutNulStopsTheWriteThere) {
 
     CDaoRecordset& rs = Open(kTableStation);
     rs.AddNew();
-    EXPECT_EQ(Peer::SetTyped<_STDBSTATIONINFO>(handler, &station),
-              static_cast<std::uint32_t>(dao::jet::kFieldTooSmall));
+    EXPECT_EQ(Peer::Set(handler, kTableStation, &station, 0), static_cast<std::uint32_t>(dao::jet::kFieldTooSmall));
     EXPECT_EQ(0, std::memcmp(&station, &before, sizeof station));
     rs.Update();
     SeekFirstColumn(rs, 3);
@@ -316,12 +295,12 @@ TEST_F(StorageRecordsTest, WithNothingSelectedAReadGivesAZeroRecordAndAWriteSets
     CDaoRecordset& rs = Open(kTableHost);
     ASSERT_EQ(handler.CloseShareDataBase(), 0u);
     _STDBHOSTINFO host{77};
-    EXPECT_EQ(Peer::GetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    EXPECT_EQ(Peer::Get(handler, kTableHost, &host, 0), 0u);
     EXPECT_EQ(host.lCpuID, 0);
 
     host.lCpuID = 5;
     rs.Edit();
-    EXPECT_EQ(Peer::SetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    EXPECT_EQ(Peer::Set(handler, kTableHost, &host, 0), 0u);
     rs.Update();
     rs.Requery();
     EXPECT_EQ(rs.GetFieldValue(0).lVal, -1) << "the row kept its value";
