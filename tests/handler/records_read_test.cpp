@@ -14,16 +14,13 @@
 #include "RecordsFixture.h"
 #include "records/Statement.h"
 
-// Calls into the core behind the handler.
-struct RecordsReadPeer {
-    static std::uint32_t Ex(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID select, void* value,
-                            std::int32_t order, _FieldID sort, void* data, std::int32_t* count) {
-        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, select, value, order, sort, data, count).ToHost();
-    }
-};
-using ReadPeer = RecordsReadPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+std::uint32_t Ex(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID select, void* value, std::int32_t order,
+                 _FieldID sort, void* data, std::int32_t* count) {
+    return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, select, value, order, sort, data, count).ToHost();
+}
 
 using varnel::kTableFile;
 using varnel::kTableIDMaster;
@@ -38,9 +35,9 @@ protected:
                                _FieldID sort = FIELD_END) {
         void* v = const_cast<void*>(value);
         std::int32_t count = 0;
-        EXPECT_EQ(ReadPeer::Ex(handler, table, field, v, order, sort, nullptr, &count), 0u);
+        EXPECT_EQ(Ex(handler, table, field, v, order, sort, nullptr, &count), 0u);
         std::vector<Record> rows(static_cast<std::size_t>(count));
-        EXPECT_EQ(ReadPeer::Ex(handler, table, field, v, order, sort, rows.data(), &count), 0u);
+        EXPECT_EQ(Ex(handler, table, field, v, order, sort, rows.data(), &count), 0u);
         return rows;
     }
 
@@ -247,9 +244,9 @@ TEST_F(RecordsReadTest, FieldsTheTableLacksAreRefusedBeforeAnythingIsOpened) {
     // A kind naming a text field: the identifier is a number, not a string.
     EXPECT_EQ(api().GetShareDBData(kTableStation, FIELD_CPU_TYPE_NAME, 0x41414141, files, &count), 1u);
     // A sort field the table lacks.
-    EXPECT_EQ(ReadPeer::Ex(handler, kTableUnit, FIELD_CPU_ID, const_cast<std::int32_t*>(&value), 1, FIELD_FILE_NAME,
-                           files, &count),
-              1u);
+    EXPECT_EQ(
+        Ex(handler, kTableUnit, FIELD_CPU_ID, const_cast<std::int32_t*>(&value), 1, FIELD_FILE_NAME, files, &count),
+        1u);
     EXPECT_EQ(count, 77);
     EXPECT_EQ(files[0].lDriveID, static_cast<std::int32_t>(0xCDCDCDCD));
 }
@@ -258,7 +255,7 @@ TEST_F(RecordsReadTest, EngineErrorsAndTablesWithoutRecordType) {
     // A table kind the catalogue lacks names no table: the engine refuses the
     // statement and the count is left alone.
     std::int32_t count = 77;
-    const std::uint32_t status = ReadPeer::Ex(handler, 9, FIELD_END, nullptr, 0, FIELD_END, nullptr, &count);
+    const std::uint32_t status = Ex(handler, 9, FIELD_END, nullptr, 0, FIELD_END, nullptr, &count);
     EXPECT_NE(status, 0u);
     EXPECT_NE(status, 1u);
     EXPECT_EQ(count, 77);
@@ -266,7 +263,7 @@ TEST_F(RecordsReadTest, EngineErrorsAndTablesWithoutRecordType) {
     // "ID Master" has rows but no record type: rows are counted, none stored.
     std::int32_t untouched[4] = {5, 5, 5, 5};
     count = 4;
-    EXPECT_EQ(ReadPeer::Ex(handler, kTableIDMaster, FIELD_END, nullptr, 0, FIELD_END, untouched, &count), 0u);
+    EXPECT_EQ(Ex(handler, kTableIDMaster, FIELD_END, nullptr, 0, FIELD_END, untouched, &count), 0u);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(untouched[0], 5);
 }
