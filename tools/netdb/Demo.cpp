@@ -106,6 +106,12 @@ std::string Join(const std::vector<std::int32_t>& ids) {
     return out.empty() ? "none" : out;
 }
 
+// The demo's network, small and drawn by hand (README, docs/demo-network.svg),
+// with identifiers from the library's own counters. It is not the
+// benchmarks' builder (bench/ProjectFixture.cpp): that one makes regular
+// projects of any size with identifiers fixed by arithmetic, so that each
+// case knows its sample rows beforehand, and it is not part of what netdb
+// ships.
 void Build(Session& session) {
     const std::int32_t cpu = Reserve(session, kIDKindCpu, 7);
     const std::int32_t a = cpu;
@@ -174,34 +180,44 @@ void Build(Session& session) {
     Session::Check("ChangeHostStation", session.h().ChangeHostStation(a));
 }
 
-void Report(Session& session, const std::vector<Rows>& project) {
-    std::cout << "Rows read back through the services:\n";
+// The Station and Unit rows of the project, as the services read them back.
+struct Network {
     std::vector<_STDBSTATIONINFO> stations;
     std::vector<_STDBUNITINFO> units;
+};
+
+Network ReportRows(Session& session, const std::vector<Rows>& project) {
+    std::cout << "Rows read back through the services:\n";
+    Network network;
     for (const Rows& rows : project) {
         const std::string name = rows.table->name;
         for (std::size_t i = 0; i < rows.count(); ++i) {
-            if (name == "Station") stations.push_back(rows.record<_STDBSTATIONINFO>(i));
-            if (name == "Unit") units.push_back(rows.record<_STDBUNITINFO>(i));
+            if (name == "Station") network.stations.push_back(rows.record<_STDBSTATIONINFO>(i));
+            if (name == "Unit") network.units.push_back(rows.record<_STDBUNITINFO>(i));
         }
         if (name != "ID Master") std::cout << "  " << name << ": " << rows.count() << '\n';
     }
     std::int32_t host = -1;
     Session::Check("GetHostStation", session.h().GetHostStation(&host));
     std::cout << "\nHost station: CPU " << host << '\n';
+    return network;
+}
 
+void ReportZenringUnits(Session& session, const Network& network) {
     std::cout << "\nZenring units of each CPU (existence check):\n";
-    for (const auto& s : stations) {
+    for (const auto& s : network.stations) {
         std::string line;
         for (const auto& u : ZenringUnits(session, s.lCpuID))
             line += (line.empty() ? "" : ", ") + std::string("unit ") + std::to_string(u.lUnitID) + " (network " +
                     std::to_string(u.lNetworkNumber) + ", station " + std::to_string(u.lStationNumber) + ")";
         if (!line.empty()) std::cout << "  " << Name(s) << ": " << line << '\n';
     }
+}
 
+void ReportZenringNetworks(Session& session, const Network& network) {
     std::cout << "\nZenring networks:\n";
     std::set<std::int32_t> seen;
-    for (const auto& u : units) {
+    for (const auto& u : network.units) {
         if (u.lLinkType != kZenring || u.lNetworkNumber == kNotNetworked || !seen.insert(+u.lNetworkNumber).second)
             continue;
         std::cout << "  network " << u.lNetworkNumber << ": " << ZenringTotal(session, u.lUnitID)
@@ -210,43 +226,60 @@ void Report(Session& session, const std::vector<Rows>& project) {
             std::cout << "    station " << e.unit.lStationNumber << ": " << Name(e.station) << " (unit "
                       << e.unit.lUnitID << ")\n";
     }
+}
 
+// One CC-Link master unit of `s`: its total and its stations, the master first.
+void ReportCCLinkUnit(Session& session, const _STDBSTATIONINFO& s, const _STDBUNITINFO& u) {
+    const auto total = CCLinkTotal(session, u.lUnitID);
+    std::cout << "  " << Name(s) << ": unit " << u.lUnitID << ", " << (total ? *total : 0) << " stations in total\n";
+    const auto entries = CCLinkStations(session, u.lUnitID);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (i == 0)
+            std::cout << "    master: " << Name(e.station) << " (unit " << e.unit.lUnitID << ")\n";
+        else
+            std::cout << "    station " << e.station.lCnctStationNumber << ": " << Name(e.station) << " (unit "
+                      << e.unit.lUnitID << ")\n";
+    }
+}
+
+void ReportCCLink(Session& session, const Network& network) {
     std::cout << "\nCC-Link (existence check, series 3 only):\n";
-    for (const auto& s : stations) {
-        for (const auto& u : CCLinkUnits(session, s.lCpuID)) {
-            const auto total = CCLinkTotal(session, u.lUnitID);
-            std::cout << "  " << Name(s) << ": unit " << u.lUnitID << ", " << (total ? *total : 0)
-                      << " stations in total\n";
-            const auto entries = CCLinkStations(session, u.lUnitID);
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                const auto& e = entries[i];
-                if (i == 0)
-                    std::cout << "    master: " << Name(e.station) << " (unit " << e.unit.lUnitID << ")\n";
-                else
-                    std::cout << "    station " << e.station.lCnctStationNumber << ": " << Name(e.station) << " (unit "
-                              << e.unit.lUnitID << ")\n";
-            }
-        }
-        for (const auto& u : units)
+    for (const auto& s : network.stations) {
+        for (const auto& u : CCLinkUnits(session, s.lCpuID)) ReportCCLinkUnit(session, s, u);
+        for (const auto& u : network.units)
             if (u.lCpuID == s.lCpuID && u.lLinkType == kCCLink && u.lStationType == kCCLinkMasterType && u.lLimit != 0)
                 std::cout << "  " << Name(s) << ": unit " << u.lUnitID << " left out (Limit " << u.lLimit << ")\n";
     }
+}
 
+void ReportRelays(Session& session, const Network& network) {
     std::cout << "\nCPUs reached through each unit (relay):\n";
-    for (const auto& u : units) {
+    for (const auto& u : network.units) {
         const auto cpus = RelayedCpus(session, u.lUnitID);
         if (!cpus.empty())
             std::cout << "  unit " << u.lUnitID << " (CPU " << u.lCpuID << "): CPU " << Join(cpus) << '\n';
     }
+}
 
+void ReportClones(Session& session, const Network& network) {
     std::cout << "\nClones:\n";
     std::set<std::vector<std::int32_t>> groups;
-    for (const auto& s : stations) {
+    for (const auto& s : network.stations) {
         auto clones = CloneCpus(session, s.lCpuID);
         std::sort(clones.begin(), clones.end());
         if (clones.size() > 1 && groups.insert(clones).second)
             std::cout << "  CPU " << Join(clones) << " (" << TypeOf(s) << ")\n";
     }
+}
+
+void Report(Session& session, const std::vector<Rows>& project) {
+    const Network network = ReportRows(session, project);
+    ReportZenringUnits(session, network);
+    ReportZenringNetworks(session, network);
+    ReportCCLink(session, network);
+    ReportRelays(session, network);
+    ReportClones(session, network);
 }
 
 }  // namespace
