@@ -22,7 +22,7 @@ using dao::jetfile::ChildLimits;
 using dao::jetfile::RunInChild;
 using daotest::JetCode;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 int WriteAll(int fd, const char* text, std::size_t n) noexcept {
     while (n > 0) {

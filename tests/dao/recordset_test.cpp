@@ -24,7 +24,7 @@ protected:
         daotest::CreateSample(m_path, 5);
         m_db.Open(m_path.c_str());
     }
-    void OpenWritable(CDaoRecordset& rs, const char* sql = kAll) {
+    static void OpenWritable(CDaoRecordset& rs, const char* sql = kAll) {
         rs.Open(dao::kOpenDynaset, sql, dao::kInconsistent | dao::kSeeChanges);
     }
     TempDir m_dir;

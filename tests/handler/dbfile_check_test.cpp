@@ -24,7 +24,7 @@ protected:
         std::uint32_t status;
         std::int32_t sound;
     };
-    Outcome Check(GCVarnelShareDBHandler_Abstruct& h, const std::string& folder) {
+    static Outcome Check(GCVarnelShareDBHandler_Abstruct& h, const std::string& folder) {
         std::string text = folder;
         Outcome outcome{0xBADu, -7};
         outcome.status = h.CheckDataBase(0, text.data(), &outcome.sound);

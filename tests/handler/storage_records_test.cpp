@@ -6,6 +6,7 @@
 // ordinal, so the tests do not lean on how the library ties members to
 // fields.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ protected:
     }
 
     // Stands on the row whose first column holds id.
-    void SeekFirstColumn(CDaoRecordset& rs, std::int32_t id) {
+    static void SeekFirstColumn(CDaoRecordset& rs, std::int32_t id) {
         rs.Requery();
         while (!rs.IsEOF() && rs.GetFieldValue(0).lVal != id) rs.MoveNext();
         ASSERT_FALSE(rs.IsEOF()) << "no row with first column " << id;
@@ -118,7 +119,7 @@ void FillMember(unsigned char* record, const Member& m, std::int32_t seed) {
         case kFieldTypeText: {
             std::memset(record + m.offset, 0, m.width);
             const std::string text = "T" + std::to_string(seed);
-            std::memcpy(record + m.offset, text.data(), text.size());
+            std::copy(text.begin(), text.end(), record + m.offset);
             break;
         }
     }
@@ -175,7 +176,7 @@ TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueO
     Bytes array(arraySize, 0x5A);
     unsigned char* element = array.data() + c.elementOffset;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        FillMember(element, members[i], static_cast<std::int32_t>(c.kind * 100 + i));
+        FillMember(element, members[i], static_cast<std::int32_t>(c.kind * std::size_t{100} + i));
     }
     const Bytes written = array;
 

@@ -56,7 +56,7 @@ protected:
     }
 
     // Runs `call` with the array allocations after the first `allowed` failing.
-    std::uint32_t WithArraysFailingAfter(int allowed, const std::function<std::uint32_t()>& call) {
+    static std::uint32_t WithArraysFailingAfter(int allowed, const std::function<std::uint32_t()>& call) {
         g_arrayAllocationsLeft = allowed;
         const std::uint32_t status = call();
         g_arrayAllocationsLeft = -1;

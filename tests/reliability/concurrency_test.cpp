@@ -37,7 +37,7 @@ TEST(Concurrency, EightProcessesDrawDistinctIdentifiers) {
     TempDir dir;
     CreateShareDatabase(dir.path());
 
-    SharedArray<std::int32_t> ids(kProcesses * kDraws);
+    SharedArray<std::int32_t> ids(static_cast<std::size_t>(kProcesses) * kDraws);
     SharedArray<std::int32_t> lockedRetries(kProcesses);
     std::vector<std::function<int()>> jobs;
     jobs.reserve(kProcesses);
@@ -50,7 +50,7 @@ TEST(Concurrency, EightProcessesDrawDistinctIdentifiers) {
                 // A draw refused with the locking error reserved nothing: try again.
                 while ((status = project.api().GetNewID(varnel::kIDKindCpu, 1, &id)) == kLocked) ++lockedRetries[p];
                 if (status != 0) return 10;
-                ids[static_cast<std::size_t>(p * kDraws + i)] = id;
+                ids[static_cast<std::size_t>(p) * kDraws + i] = id;
             }
             return 0;
         });
@@ -95,7 +95,7 @@ public:
         std::int64_t torn;  // a call's rows seen in part
     };
 
-    MixedLoad() : m_statuses(kWriters * kBatches), m_tallies(kReaders), m_writersDone(1) {
+    MixedLoad() : m_statuses(static_cast<std::size_t>(kWriters) * kBatches), m_tallies(kReaders), m_writersDone(1) {
         CreateShareDatabase(m_dir.path());
     }
 
@@ -121,7 +121,7 @@ public:
         std::int64_t expectedUnits = 0;
         for (int w = 0; w < kWriters; ++w) {
             for (int b = 0; b < kBatches; ++b) {
-                const std::uint32_t status = m_statuses[static_cast<std::size_t>(w * kBatches + b)];
+                const std::uint32_t status = m_statuses[static_cast<std::size_t>(w) * kBatches + b];
                 const std::int32_t count = UnitCount(project.api(), Cpu(w, b));
                 if (status == 0) {
                     ++stored;
@@ -151,7 +151,7 @@ public:
         EXPECT_EQ(total.torn, 0) << "a reader saw part of a call";
         EXPECT_GT(total.reads, 0);
         Figures(subject)
-            .Add("write calls", kWriters * kBatches)
+            .Add("write calls", static_cast<std::int64_t>(kWriters) * kBatches)
             .Add("stored", stored)
             .Add("locked", locked)
             .Add("other errors", otherErrors)
@@ -170,7 +170,7 @@ private:
         Project project(m_dir.path());
         for (int b = 0; b < kBatches; ++b) {
             auto units = Units(Cpu(w, b), kBatchUnits, Cpu(w, b) * kBatchUnits);
-            m_statuses[static_cast<std::size_t>(w * kBatches + b)] =
+            m_statuses[static_cast<std::size_t>(w) * kBatches + b] =
                 project.api().SetShareDBData(varnel::kTableUnit, units.data(), kBatchUnits);
         }
         m_writersDone[0].fetch_add(1);

@@ -68,7 +68,8 @@ protected:
         ASSERT_EQ(project.api().CreateShareDataBase(varnel::kDBNetworkInformation), 0u);
     }
 
-    void Store(GCVarnelShareDBHandler_Abstruct& db, std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
+    static void Store(GCVarnelShareDBHandler_Abstruct& db, std::int32_t cpu, std::int32_t count,
+                      std::int32_t firstUnit) {
         auto units = Units(cpu, count, firstUnit);
         ASSERT_EQ(db.SetShareDBData(varnel::kTableUnit, units.data(), count), 0u);
     }

@@ -195,7 +195,8 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
             SCOPED_TRACE(std::string(c.name) + ", umask 0" + std::to_string(mask >> 6 & 7) +
                          std::to_string(mask >> 3 & 7) + std::to_string(mask & 7));
             for (const std::string& folder : {share, copy}) {
-                for (const std::string& name : StrayFiles(folder)) std::filesystem::remove(folder + "/" + name);
+                for (const std::string& name : StrayFiles(folder))
+                    std::filesystem::remove(std::filesystem::path(folder) / name);
                 std::filesystem::remove(folder + "/" + kDBName);
             }
             c.prepare();

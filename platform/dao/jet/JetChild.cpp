@@ -26,8 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollSliceMs = 50;  // how often a silent child is looked at
-constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 int EnvInt(const char* name, int fallback, int min, int max) {
     const char* value = std::getenv(name);
@@ -69,7 +69,7 @@ private:
 // In the child, before the reader runs: limits, no output, and default
 // handling of the signals a fault raises.
 void PrepareChild(int timeoutMs, std::size_t addressLimit) noexcept {
-    const auto seconds = static_cast<rlim_t>(timeoutMs / 1000 + 1);
+    const auto seconds = static_cast<rlim_t>(timeoutMs / 1000) + 1;
     const rlimit cpu{seconds, seconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
     if (addressLimit != 0) {
