@@ -358,11 +358,6 @@ protected:
     // checks every trial with `verdict`. The commit's steps come last, and
     // every one of the last calls of a step is made to fail.
     void FaultEveryStep(const Verdict& verdict) {
-        struct Fault {
-            FaultStep step;
-            FaultWhen when;
-            const char* name;
-        };
         static constexpr Fault kFaults[] = {
             {FaultStep::Write, FaultWhen::Before, "write"},
             {FaultStep::Truncate, FaultWhen::Before, "truncate"},
@@ -371,18 +366,11 @@ protected:
             {FaultStep::Delete, FaultWhen::Before, "delete"},
             {FaultStep::Delete, FaultWhen::After, "delete, failing once done"},
         };
-        constexpr int kSampledCalls = 6;
-        constexpr int kLastCallsEach = 6;
         SharedArray<FaultCounts> counts(1);
-        const auto inject = [&counts](const FaultPlan& plan) {
-            for (auto& calls : counts[0].calls) calls = 0;
-            counts[0].injected = false;
-            return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
-        };
         for (const WritingOperation& operation : WritingOperations()) {
             const std::string name = operation.name;
             if (name != "UpLoadDataBase" && name != "DownLoadDataBase") continue;
-            const Trial plain = Run(operation, inject(FaultPlan{}));
+            const Trial plain = Run(operation, Inject(counts, FaultPlan{}));
             ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
             int total[static_cast<int>(FaultStep::kCount)] = {};
             for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
@@ -390,31 +378,53 @@ protected:
                 EXPECT_GT(total[static_cast<int>(FaultStep::Truncate)], 0) << "the upload's commit truncates nothing";
             }
             for (const Fault& fault : kFaults) {
-                int refused = 0;
-                int done = 0;
-                const int calls = total[static_cast<int>(fault.step)];
-                const int stride = std::max(1, calls / kSampledCalls);
-                for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
-                    const Trial trial = Run(operation, inject(FaultPlan{fault.step, fault.when, n}));
-                    const std::string trace = std::string(fault.name) + " " + std::to_string(n);
-                    EXPECT_TRUE(counts[0].injected) << name << ": " << trace << " not made";
-                    refused += verdict(operation, trial, trace) ? 1 : 0;
-                    done += trial.status == 0u ? 1 : 0;
-                    if (trial.status == 0u) {
-                        EXPECT_EQ(IntegrityCheck(Written(operation)), "ok") << name << ", " << trace;
-                    }
-                }
-                Figures(name + " (" + std::getenv(kJournalModeVariable) + "): I/O error at each " + fault.name)
-                    .Add("calls", calls)
-                    .Add("faults injected", refused + done)
-                    .Add("refused, file unchanged", refused)
-                    .Add("done", done)
-                    .Print();
+                FaultEachCall(operation, fault, total[static_cast<int>(fault.step)], verdict, counts);
             }
         }
     }
 
 private:
+    struct Fault {
+        FaultStep step;
+        FaultWhen when;
+        const char* name;
+    };
+
+    // The set-up of a trial: the counts cleared, the fault VFS installed.
+    static std::function<void()> Inject(SharedArray<FaultCounts>& counts, const FaultPlan& plan) {
+        for (auto& calls : counts[0].calls) calls = 0;
+        counts[0].injected = false;
+        return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
+    }
+
+    // One operation with `fault` at a sample of the step's `calls` and at
+    // each of the last.
+    void FaultEachCall(const WritingOperation& operation, const Fault& fault, int calls, const Verdict& verdict,
+                       SharedArray<FaultCounts>& counts) {
+        constexpr int kSampledCalls = 6;
+        constexpr int kLastCallsEach = 6;
+        const std::string name = operation.name;
+        int refused = 0;
+        int done = 0;
+        const int stride = std::max(1, calls / kSampledCalls);
+        for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
+            const Trial trial = Run(operation, Inject(counts, FaultPlan{fault.step, fault.when, n}));
+            const std::string trace = std::string(fault.name) + " " + std::to_string(n);
+            EXPECT_TRUE(counts[0].injected) << name << ": " << trace << " not made";
+            refused += verdict(operation, trial, trace) ? 1 : 0;
+            done += trial.status == 0u ? 1 : 0;
+            if (trial.status == 0u) {
+                EXPECT_EQ(IntegrityCheck(Written(operation)), "ok") << name << ", " << trace;
+            }
+        }
+        Figures(name + " (" + std::getenv(kJournalModeVariable) + "): I/O error at each " + fault.name)
+            .Add("calls", calls)
+            .Add("faults injected", refused + done)
+            .Add("refused, file unchanged", refused)
+            .Add("done", done)
+            .Print();
+    }
+
     static constexpr const char* kJournalModeVariable = "VARNEL_DAO_JOURNAL_MODE";
     std::string m_shareUnits;
     std::string m_copyUnits;
