@@ -212,6 +212,26 @@ public:
 private:
     static std::int32_t FirstUnit(std::int32_t cpu) { return cpu * kRows; }
 
+    // A Zenring total and a clone search, on CPUs `someCpu` picks.
+    template <typename Pick>
+    static std::uint32_t Topology(GCVarnelShareDBHandler_Abstruct& db, const Pick& someCpu) {
+        std::int32_t total = 0;
+        std::int32_t clones = 0;
+        std::uint32_t status = db.GetZenringTotalStationCount(FirstUnit(someCpu()), &total);
+        if (status == 0) status = db.GetCloneCpuID(someCpu(), nullptr, &clones);
+        return status;
+    }
+
+    // A copy into `folder`; one reported written must be sound (3049 stands
+    // for one that is not).
+    static std::uint32_t CheckedDownload(GCVarnelShareDBHandler_Abstruct& db, std::string& folder) {
+        std::uint32_t status = db.DownLoadDataBase(varnel::kDBNetworkInformation, folder.data());
+        std::int32_t sound = 0;
+        if (status == 0 && db.CheckDataBase(varnel::kDBNetworkInformation, folder.data(), &sound) == 0 && sound == 0)
+            status = static_cast<std::uint32_t>(dao::jet::kCorrupt);
+        return status;
+    }
+
     void Worker(int w) {
         std::string copyFolder = m_dir.file("copy-" + std::to_string(w));
         std::filesystem::create_directory(copyFolder);
@@ -262,21 +282,11 @@ private:
                 const auto value = static_cast<std::int32_t>(random() % 1000) + 1;
                 note(Op::Limit, db.SetDataToLimitInUnit(FirstUnit(cpu), value), cpu, value);
             } else if (pick < 94) {
-                std::int32_t total = 0;
-                std::int32_t clones = 0;
-                std::uint32_t status = db.GetZenringTotalStationCount(FirstUnit(someCpu()), &total);
-                if (status == 0) status = db.GetCloneCpuID(someCpu(), nullptr, &clones);
-                note(Op::Topology, status, 0, 0);
+                note(Op::Topology, Topology(db, someCpu), 0, 0);
             } else if (pick < 97) {
                 note(Op::Rebuild, db.RemodelDataBase(varnel::kDBNetworkInformation), 0, 0);
             } else {
-                std::uint32_t status = db.DownLoadDataBase(varnel::kDBNetworkInformation, copyFolder.data());
-                std::int32_t sound = 0;
-                // A copy reported written is sound (3049 stands for one that is not).
-                if (status == 0 && db.CheckDataBase(varnel::kDBNetworkInformation, copyFolder.data(), &sound) == 0 &&
-                    sound == 0)
-                    status = static_cast<std::uint32_t>(dao::jet::kCorrupt);
-                note(Op::Download, status, 0, 0);
+                note(Op::Download, CheckedDownload(db, copyFolder), 0, 0);
             }
         }
     }
