@@ -59,9 +59,6 @@ std::string Le(T value) {
     return out;
 }
 
-// What the Jet reader hands over for a Jet 3.0 file (code page 1252) with
-// the tables, columns and rows of the share database at `path`: Jet types
-// and sizes, values in Jet's bytes.
 // The Jet column for a column of the share database, by its declared type.
 dao::jetfile::StreamColumn ColumnOf(const char* name, const std::string& type) {
     dao::jetfile::StreamColumn c;
@@ -120,6 +117,9 @@ void WriteValue(dao::jetfile::StreamWriter& w, sqlite3_stmt* st, int col, const 
     }
 }
 
+// What the Jet reader hands over for a Jet 3.0 file (code page 1252) with
+// the tables, columns and rows of the share database at `path`: Jet types
+// and sizes, values in Jet's bytes.
 std::string JetStreamOf(const std::string& path) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
