@@ -173,7 +173,6 @@ private:
         }
     }
 
-private:
     std::unique_ptr<ChildProcess> Start(const KillScenario& scenario, int round) {
         return std::make_unique<ChildProcess>([&scenario, round, this](ChildProcess& self) {
             Project project(m_dir.path());
