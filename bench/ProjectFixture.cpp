@@ -172,7 +172,7 @@ std::string NewFolder(const std::string& label) {
     static std::mutex mutex;
     static int next = 0;
     std::lock_guard<std::mutex> lock(mutex);
-    const std::string folder = Root().path() + "/" + label + "-" + std::to_string(next++);
+    std::string folder = Root().path() + "/" + label + "-" + std::to_string(next++);
     std::filesystem::create_directory(folder);
     return folder;
 }

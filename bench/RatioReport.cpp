@@ -1,6 +1,7 @@
 #include "RatioReport.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <sstream>
 
@@ -44,11 +45,13 @@ const char* Verdict(bool met) {
     return met ? "met   " : "MISSED";
 }
 
-// printf-style output to the report's stream.
-template <typename... Args>
-void Print(std::ostream& out, const char* format, Args... args) {
+// printf-style output to the report's stream; the compiler checks the format.
+[[gnu::format(printf, 2, 3)]] void Print(std::ostream& out, const char* format, ...) {
     char line[256];
-    std::snprintf(line, sizeof line, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
     out << line;
 }
 
@@ -65,7 +68,8 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
         if (repeated ? run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"
                      : run.run_type != Run::RT_Iteration)
             continue;
-        std::string side, label;
+        std::string side;
+        std::string label;
         int cpus = 0;
         if (!ParseName(run.benchmark_name(), side, label, cpus)) continue;
         if (m_cases.find(label) == m_cases.end()) m_order.push_back(label);
@@ -99,7 +103,10 @@ void RatioReport::PrintRatios() const {
     };
     for (const std::string& label : m_order) {
         for (const auto& [cpus, f] : m_cases.at(label)) {
-            char sqlite[16], sqliteRatio[16], kept[16], keptRatio[16];
+            char sqlite[16];
+            char sqliteRatio[16];
+            char kept[16];
+            char keptRatio[16];
             column(f.ours, f.sqlite, sqlite, sqliteRatio);
             column(f.ours, f.kept, kept, keptRatio);
             Print(out, "%-18s %6d %12.1f %12s %12s %8s %8s\n", label.c_str(), cpus, f.ours, sqlite, kept, sqliteRatio,
@@ -114,8 +121,10 @@ void RatioReport::PrintGrowth() const {
     Print(out, "%-18s %10s %10s %10s %18s\n", "case", "64->512", "512->4096", "64->4096", "per unit 64->4096");
     for (const std::string& label : m_order) {
         const auto& sizes = m_cases.at(label);
-        auto at = [&sizes](int cpus) { return sizes.count(cpus) ? sizes.at(cpus) : Figures{}; };
-        const Figures a = at(64), b = at(512), c = at(4096);
+        auto at = [&sizes](int cpus) { return sizes.contains(cpus) ? sizes.at(cpus) : Figures{}; };
+        const Figures a = at(64);
+        const Figures b = at(512);
+        const Figures c = at(4096);
         if (a.ours <= 0 || b.ours <= 0 || c.ours <= 0) continue;
         Print(out, "%-18s %10.2f %10.2f %10.2f", label.c_str(), b.ours / a.ours, c.ours / b.ours, c.ours / a.ours);
         if (a.work > 0 && c.work > 0) Print(out, " %18.2f", (c.ours / c.work) / (a.ours / a.work));
@@ -148,8 +157,9 @@ void RatioReport::PrintGoals() const {
     }
     for (const std::string& label : m_order) {
         const auto& sizes = m_cases.at(label);
-        if (!sizes.count(64) || !sizes.count(4096) || sizes.at(64).ours <= 0) continue;
-        const Figures a = sizes.at(64), c = sizes.at(4096);
+        if (!sizes.contains(64) || !sizes.contains(4096) || sizes.at(64).ours <= 0) continue;
+        const Figures a = sizes.at(64);
+        const Figures c = sizes.at(4096);
         if (In(cases::kLookups, label)) {
             const double growth = c.ours / a.ours;
             Print(out, "  %s %-18s lookup growth 64->4096 %.2f (limit %.1f)\n",

@@ -238,11 +238,11 @@ std::int32_t NewId(Db& db, const char* counter, std::int32_t number) {
     std::int32_t id = 0;
     {
         Stmt& read =
-            db.Prepare(std::string("SELECT rowid, \"") + counter + "\" FROM \"ID Master\" ORDER BY rowid LIMIT 1");
+            db.Prepare(std::string("SELECT rowid, \"") + counter + R"(" FROM "ID Master" ORDER BY rowid LIMIT 1)");
         if (!read.Step()) throw std::runtime_error("no ID Master row");
         const std::int64_t row = read.Int64(0);
         id = read.Int(1);
-        Stmt& write = db.Prepare(std::string("UPDATE \"ID Master\" SET \"") + counter + "\" = ?1 WHERE rowid = ?2");
+        Stmt& write = db.Prepare(std::string(R"(UPDATE "ID Master" SET ")") + counter + "\" = ?1 WHERE rowid = ?2");
         write.With(std::int64_t{id} + number, row);
         write.Step();
     }
@@ -273,7 +273,7 @@ void ClearWhere(Db& db, const char* table, const char* column, std::int32_t id) 
 
 std::int32_t RelayCpus(Db& db, std::int32_t unit, std::int32_t* cpus, std::int32_t capacity) {
     CallScope call(db);
-    Stmt& st = db.Prepare("SELECT \"CPU ID\" FROM \"Station\" WHERE \"Relay UNIT ID\" = ?1 ORDER BY rowid");
+    Stmt& st = db.Prepare(R"(SELECT "CPU ID" FROM "Station" WHERE "Relay UNIT ID" = ?1 ORDER BY rowid)");
     st.With(std::int64_t{unit});
     std::int32_t rows = 0;
     for (; st.Step(); ++rows) {
@@ -330,8 +330,8 @@ StationList CCLinkStations(Db& db, std::int32_t unit) {
     Stmt& unitById = db.Prepare(UnitsSql("\"UNIT ID\" = ?1"));
     Stmt& stationById = db.Prepare(StationsSql("\"CPU ID\" = ?1"));
     Stmt& behind = db.Prepare(StationsSql("\"Relay UNIT ID\" = ?1", "\"Cnct Station Number\", "));
-    Stmt& ownUnit = db.Prepare(UnitsSql("\"CPU ID\" = ?1 AND \"Link Type\" = 1 AND \"Station Number\" = ?2"));
-    Stmt& connections = db.Prepare("SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
+    Stmt& ownUnit = db.Prepare(UnitsSql(R"("CPU ID" = ?1 AND "Link Type" = 1 AND "Station Number" = ?2)"));
+    Stmt& connections = db.Prepare(R"(SELECT count(*) FROM "Cnct" WHERE "CPU ID" = ?1)");
 
     StationList list;
     const std::vector<_STDBUNITINFO> self = Units(unitById.With(std::int64_t{unit}));
@@ -356,7 +356,7 @@ StationList ZenringStations(Db& db, std::int32_t unit) {
     CallScope call(db);
     Stmt& unitById = db.Prepare(UnitsSql("\"UNIT ID\" = ?1"));
     Stmt& network = db.Prepare(UnitsSql("\"Network Number\" = ?1", "\"CPU ID\", "));
-    Stmt& connections = db.Prepare("SELECT count(*) FROM \"Cnct\" WHERE \"CPU ID\" = ?1");
+    Stmt& connections = db.Prepare(R"(SELECT count(*) FROM "Cnct" WHERE "CPU ID" = ?1)");
     Stmt& stationById = db.Prepare(StationsSql("\"CPU ID\" = ?1"));
 
     StationList list;

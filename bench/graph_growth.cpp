@@ -18,8 +18,6 @@
 
 #include "ProjectFixture.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kRuns = 3;
@@ -29,6 +27,7 @@ double TimeGraph(const std::string& netdb, const std::string& folder, const std:
     std::vector<std::string> args{netdb, "graph", folder};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -48,6 +47,7 @@ double TimeGraph(const std::string& netdb, const std::string& folder, const std:
 
 double Median(const std::string& netdb, const std::string& folder, const std::vector<std::string>& extra) {
     std::vector<double> times;
+    times.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) times.push_back(TimeGraph(netdb, folder, extra));
     std::sort(times.begin(), times.end());
     return times[kRuns / 2];

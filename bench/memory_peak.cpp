@@ -50,7 +50,7 @@ void BuildInChild(const std::string& folder, int cpus) {
 // Every topology query once; the arrays handed over are released as a host does.
 void RunTopologyQueries(GCVarnelShareDBHandler_Abstruct& db, const bench::ProjectShape& shape) {
     std::vector<std::int32_t> cpus(static_cast<std::size_t>(shape.cpus));
-    std::int32_t count = static_cast<std::int32_t>(cpus.size());
+    auto count = static_cast<std::int32_t>(cpus.size());
     bench::Require(db.GetCpuIDInStationFromRlyUnitID(shape.ccLinkMaster, cpus.data(), &count), "relay CPUs");
     bench::Require(db.GetCloneCpuID(shape.cloneCpu, cpus.data(), &count), "GetCloneCpuID");
     std::int32_t total = 0;

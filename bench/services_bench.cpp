@@ -256,7 +256,8 @@ void SqliteSetUnits(benchmark::State& state) {
 void OursNewId(benchmark::State& state) {
     WorkingCopy copy(ProjectOf(state));
     HostSession host(copy.folder());
-    std::int32_t first = 0, last = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
     std::uint32_t status = host.db().GetNewID(kIDKindUnit, 1, &first);
     for (auto _ : state) status |= host.db().GetNewID(kIDKindUnit, 1, &last);
     Expect(state, status == 0 && last - first == static_cast<std::int32_t>(state.iterations()),

@@ -1,8 +1,8 @@
 # The library's folders as layers, one object library each, linked downward
-# only: module -> records, dbfile, topology -> storage -> schema -> the
-# platform and the record headers. A folder sees its own headers and those of
-# the layers it links, each as "folder/Name.h", and nothing above it, so an
-# upward include does not compile.
+# only (each folder's varnel_add_layer names what it links; the README's
+# drawing is checked against them by the test layers.readme_drawing). A folder
+# sees its own headers and those of the layers it links, each as
+# "folder/Name.h", and nothing above it, so an upward include does not compile.
 #
 # Each layer's include folder holds one link, named after the folder, to the
 # folder itself; the project root is on no layer's include path.

@@ -36,7 +36,9 @@ set(VARNEL_PACKAGE_DOCDIRS "")
 # SOURCE_DATE_EPOCH when set (reproducible builds).
 string(TIMESTAMP VARNEL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 find_program(VARNEL_GZIP gzip)
-add_custom_target(changelog ALL)
+# Not named "changelog": Ninja would take the target for a file of that name
+# in the build folder and find a cycle.
+add_custom_target(debian_changelog ALL)
 
 # varnel_deb_package(COMPONENT NAME SECTION SUMMARY DESCRIPTION
 #                    [DEPENDS component...] [RECOMMENDS text] [CONTROL_EXTRA file...])
@@ -74,7 +76,7 @@ function(varnel_deb_package component name section summary description)
       COMMAND ${VARNEL_GZIP} -9nc ${log} > ${log}.gz
       DEPENDS ${log})
     add_custom_target(changelog-${name} DEPENDS ${log}.gz)
-    add_dependencies(changelog changelog-${name})
+    add_dependencies(debian_changelog changelog-${name})
     install(FILES ${log}.gz DESTINATION ${doc} COMPONENT ${component})
   endif()
 endfunction()

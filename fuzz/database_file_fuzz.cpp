@@ -31,7 +31,7 @@ const std::string& SoundFile() {
             stations[i].bValid = 1;
             stations[i].nCpuSeries = varnel::kCpuSeriesCCLink;
             stations[i].lRelayUnitID = 10;
-            std::strcpy(stations[i].szCpuTypeName, i == 2 ? "Q06" : "Q03");
+            std::strcpy(stations[i].szCpuTypeName, i == 2 ? "VX-600" : "VX-300");
         }
         h.SetShareDBData(varnel::kTableStation, stations, 3);
         auto units = reliability::Units(1, 4, 10);

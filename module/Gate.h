@@ -12,6 +12,10 @@
 
 namespace varnel {
 
+// What the Zenring total reports on exhausted memory (the other operations
+// that report it say 1, Status::NoMemory).
+constexpr std::uint32_t kZenringTotalNoMemory = 0x8301;
+
 // Exhausted memory as most operations meet it: not handled, it passes to
 // the caller.
 struct NoMemoryPasses {

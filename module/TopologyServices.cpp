@@ -1,6 +1,6 @@
 // The topology operations of the handler: each runs its service over the
 // handler's session through the gate. The network queries report exhausted
-// memory themselves (1, or 33537 for the Zenring total), some with a count
+// memory themselves (1, or kZenringTotalNoMemory for the Zenring total), some with a count
 // or total of 0; the other operations let it pass.
 
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
@@ -10,6 +10,7 @@
 #include "topology/Topology.h"
 
 using varnel::Gate;
+using varnel::kZenringTotalNoMemory;
 using varnel::Status;
 
 namespace {
@@ -26,9 +27,6 @@ auto NoMemoryZeroing(std::int32_t* value) {
         return NoMemory();
     };
 }
-
-// What the Zenring total reports on exhausted memory.
-constexpr std::uint32_t kZenringTotalNoMemory = 0x8301;
 
 }  // namespace
 

@@ -54,9 +54,9 @@ constexpr _STFIELDDATA MakeField(const TableField& field) {
     return data;
 }
 
-constexpr void MakeTable(_STTABLEDATA& table, std::uint16_t kind, const char* name, std::uint16_t idKind,
+constexpr void MakeTable(_STTABLEDATA& table, std::uint16_t tableKind, const char* name, std::uint16_t idKind,
                          bool hasPassword, bool oneRecord, std::initializer_list<TableField> fields) {
-    table.nTableKind = kind;
+    table.nTableKind = tableKind;
     CopyText(table.szTableName, kTableNameSize, name);
     table.nIDKind = idKind;
     // The guarded table's password is a setting; the lookup supplies it.
@@ -69,10 +69,10 @@ constexpr void MakeTable(_STTABLEDATA& table, std::uint16_t kind, const char* na
 
 // A table with a record type: its fields are the record's members, in
 // member order; `defaults` gives the Long defaults that are not 0.
-constexpr void MakeRecordTable(_STTABLEDATA& table, std::uint16_t kind, const char* name, std::uint16_t idKind,
+constexpr void MakeRecordTable(_STTABLEDATA& table, std::uint16_t tableKind, const char* name, std::uint16_t idKind,
                                bool oneRecord, std::initializer_list<TableField> defaults = {}) {
-    MakeTable(table, kind, name, idKind, false, oneRecord, {});
-    const RecordLayout& layout = *FindRecordLayout(kind);
+    MakeTable(table, tableKind, name, idKind, false, oneRecord, {});
+    const RecordLayout& layout = *FindRecordLayout(tableKind);
     for (std::size_t position = 0; position < layout.memberCount; ++position) {
         TableField field{layout.members[position].eFieldID};
         for (const TableField& given : defaults) {

@@ -10,6 +10,9 @@ VARNEL_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev sqlite3 libgtest-dev l
 # What scripts/demo.sh needs to build and run the whole netdb (Jet files read
 # with libmdb included), and no more.
 VARNEL_DEMO_PACKAGES=(cmake g++ make pkg-config libsqlite3-dev nlohmann-json3-dev libcli11-dev mdbtools-dev)
+# What CI's checks add (.ci/run): the format and clang-tidy checks, and the
+# Ninja build.
+VARNEL_CHECK_PACKAGES=(clang-format clang-tidy ninja-build jq)
 
 varnel_missing_packages() {
     local missing=()

@@ -118,21 +118,9 @@ public:
     // One value written into the field of every row of the recordset.
     Status SetSameDataToField(std::uint16_t nTableKind, _FieldID eFieldID, void* pData, CDaoRecordset* pRecordset);
 
-    // Typed records (storage/TypedRecords.cpp): the current row to and from
-    // element lIndex of an array of the table's record type.
-    Status GetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status GetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status GetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status GetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status GetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status GetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset);
+    // Records (storage/TypedRecords.cpp): the current row to and from element
+    // lIndex of an array of the table's record type.
     Status GetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset);
-    Status SetData(_STDBSTATIONINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status SetData(_STDBUNITINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status SetData(_STDBDRIVEINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status SetData(_STDBFILEINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status SetData(_STDBHOSTINFO* pstInfo, CDaoRecordset* pRecordset);
-    Status SetData(_STDBCNCTINFO* pstInfo, CDaoRecordset* pRecordset);
     Status SetData(std::uint16_t nTableKind, void* pData, std::int32_t lIndex, CDaoRecordset* pRecordset);
 
     // The engine objects; each null while closed.

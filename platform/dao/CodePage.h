@@ -5,6 +5,7 @@
 // value, so every byte string survives the round trip exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,16 @@ int FromUnicode(char32_t codePoint) noexcept;
 
 // Appends the UTF-8 form of a code point (up to U+10FFFF).
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The UTF-8 sequence at the start of `text` (which is not empty): its code
+// point and its length in bytes, or a length of 0 when it is malformed (a
+// stray or missing continuation byte, cut short, overlong, beyond U+10FFFF).
+// Surrogates decode as code points; callers that refuse them check.
+struct Utf8Char {
+    char32_t codePoint;
+    std::size_t length;
+};
+Utf8Char DecodeUtf8(std::string_view text) noexcept;
 
 std::string Cp1252ToUtf8(std::string_view cp1252);
 

@@ -63,6 +63,38 @@ TEST(CodePage, ForeignTextBecomesQuestionMarks) {
     for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
 }
 
+// The one UTF-8 decoder: its length is 0 for every malformed sequence, and a
+// surrogate decodes (the Jet name check refuses it, the conversion to code
+// page 1252 makes it one '?').
+TEST(CodePage, DecodesOneUtf8SequenceOrNamesItMalformed) {
+    struct Case {
+        std::string_view text;
+        char32_t codePoint;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"A+", U'A', 1},
+        {"\xC3\xA9", 0xE9, 2},
+        {"\xE2\x82\xAC!", 0x20AC, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xED\xA0\x80", 0xD800, 3},
+        {"\x80", 0, 0},              // a stray continuation byte
+        {"\xC0\x80", 0, 0},          // overlong
+        {"\xE2\x82", 0, 0},          // cut short
+        {"\xE2\x28\xA1", 0, 0},      // a missing continuation byte
+        {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+        {"\xF8\x88\x80\x80\x80", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const dao::codepage::Utf8Char got = dao::codepage::DecodeUtf8(c.text);
+        EXPECT_EQ(got.length, c.length) << testing::PrintToString(std::string(c.text));
+        if (c.length != 0) {
+            EXPECT_EQ(got.codePoint, c.codePoint);
+        }
+    }
+    EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "?");
+}
+
 TEST(CodePage, TheFileHoldsUtf8AndTheEngineGivesBackTheBytes) {
     TempDir dir;
     const std::string path = dir.file("NetworkInformation.mdb");

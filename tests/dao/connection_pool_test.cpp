@@ -339,12 +339,12 @@ TEST_F(ConnectionPool, ReplacingOperationsDropKeptConnections) {
         {"compact into a new file",
          [&] {
              ASSERT_EQ(unlink(m_path.c_str()), 0);
-             ws.CompactDatabase(source.c_str(), m_path.c_str(), kOtherLocale, 0);
+             CDaoWorkspace::CompactDatabase(source.c_str(), m_path.c_str(), kOtherLocale, 0);
          },
          FirstIds(5), kOtherLocale, 0},
-        {"replace", [&] { ws.ReplaceDatabase(source.c_str(), m_path.c_str(), kOtherLocale, 0); }, FirstIds(5),
-         kOtherLocale, 0},
-        {"compact in place", [&] { ws.CompactDatabaseInPlace(m_path.c_str(), kOtherLocale); }, FirstIds(3),
+        {"replace", [&] { CDaoWorkspace::ReplaceDatabase(source.c_str(), m_path.c_str(), kOtherLocale, 0); },
+         FirstIds(5), kOtherLocale, 0},
+        {"compact in place", [&] { CDaoWorkspace::CompactDatabaseInPlace(m_path.c_str(), kOtherLocale); }, FirstIds(3),
          kOtherLocale, 0},
         {"create anew",
          [&] {

@@ -22,7 +22,7 @@ using dao::jetfile::ChildLimits;
 using dao::jetfile::RunInChild;
 using daotest::JetCode;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 int WriteAll(int fd, const char* text, std::size_t n) noexcept {
     while (n > 0) {
@@ -131,8 +131,8 @@ TEST(JetChild, TheChildCanWriteNoFile) {
 
 TEST(JetChild, ALostExitStatusLeavesTheStreamToDecide) {
     // A process that ignores SIGCHLD has its children reaped by the system.
-    struct sigaction ignore {
-    }, old{};
+    struct sigaction ignore {};
+    struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGCHLD, &ignore, &old);
     std::string out;

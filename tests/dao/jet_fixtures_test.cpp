@@ -112,7 +112,8 @@ std::map<std::string, std::vector<SchemaColumn>> MdbSchema(const std::string& fi
         return text;
     };
     std::istringstream in(*out);
-    std::string line, current;
+    std::string line;
+    std::string current;
     const std::string tablePrefix = "CREATE TABLE [";
     while (std::getline(in, line)) {
         if (line.rfind(tablePrefix, 0) == 0 && line.back() == ']') {
@@ -341,7 +342,7 @@ TEST(JetFixtures, Jet3TextInCodePage1251ComesOutCyrillic) {
     const auto cyrillic = ImportJetFile(jettest::FixtureFile("jet", "testIndexCodesV1997-cp1251.mdb"), true);
     const auto western = ImportJetFile(jettest::FixtureFile("jet", "testIndexCodesV1997.mdb"), true);
     const auto count = [](dao::Connection& db, const char* text) {
-        dao::Statement st(db.handle(), "SELECT count(*) FROM \"Table1\" WHERE instr(\"data\", ?1) > 0");
+        dao::Statement st(db.handle(), R"(SELECT count(*) FROM "Table1" WHERE instr("data", ?1) > 0)");
         st.BindText(1, text);
         st.Step();
         return st.ColumnInteger(0);

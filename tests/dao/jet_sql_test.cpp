@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Types, Refuses,
 
 TEST(JetSqlTest, ResolvesNamesToTheirCreatedSpelling) {
     const Translation t = TranslateJet("SELECT * FROM [uNiT] WHERE UNIT.[cpu id] = 1");
-    EXPECT_EQ(t.table, &Tables()[0]);
+    EXPECT_EQ(t.table, Tables().data());
     EXPECT_EQ(t.sql, kUnitHead + R"( WHERE "CPU ID" = ?1 ORDER BY rowid)");
 }
 

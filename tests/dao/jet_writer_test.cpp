@@ -249,7 +249,7 @@ TEST_F(JetCopy, MdbtoolsReadEveryTableColumnAndValue) {
 // Installs mdb-reader with npm into the test's build folder once; the
 // folder, or empty with `why` set when it cannot be had.
 std::string MdbReader(std::string& why) {
-    const std::string dir = VARNEL_TEST_NPM_DIR;
+    std::string dir = VARNEL_TEST_NPM_DIR;
     if (!jettest::HaveCommand("node") || !jettest::HaveCommand("npm")) {
         why = "node or npm is not installed";
         return {};
@@ -314,12 +314,12 @@ TEST_F(JetCopy, MdbReaderReadsEveryTableColumnAndValue) {
 // The column blocks of the table definition on `page`: name, type, size,
 // flags, sort order and code page.
 std::vector<std::string> DefinitionColumns(const std::string& file, std::uint32_t page) {
-    const auto* p = reinterpret_cast<const unsigned char*>(file.data() + page * 2048);
+    const auto* p = reinterpret_cast<const unsigned char*>(file.data() + std::size_t{page} * 2048);
     const auto u16 = [p](std::size_t at) { return p[at] | (p[at + 1] << 8); };
     const int columns = u16(25);
     const std::uint32_t realIndexes = p[31] | (p[32] << 8);
     std::size_t block = 43 + 8 * realIndexes;
-    std::size_t name = block + 18 * columns;
+    std::size_t name = block + std::size_t{18} * columns;
     std::vector<std::string> out;
     for (int i = 0; i < columns; ++i, block += 18) {
         const std::string n(reinterpret_cast<const char*>(p + name + 1), p[name]);

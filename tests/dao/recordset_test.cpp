@@ -24,7 +24,7 @@ protected:
         daotest::CreateSample(m_path, 5);
         m_db.Open(m_path.c_str());
     }
-    void OpenWritable(CDaoRecordset& rs, const char* sql = kAll) {
+    static void OpenWritable(CDaoRecordset& rs, const char* sql = kAll) {
         rs.Open(dao::kOpenDynaset, sql, dao::kInconsistent | dao::kSeeChanges);
     }
     TempDir m_dir;
@@ -109,7 +109,7 @@ TEST_F(Recordset, RefusesChangesByOpenMode) {
         CDaoRecordset rs(&db);
         rs.Open(m.type, kAll, m.options);
         for (const auto& [name, change] : changes) {
-            EXPECT_EQ(JetCode([&] { change(rs); }), m.error) << m.what << ": " << name;
+            EXPECT_EQ(JetCode([&, &change = change] { change(rs); }), m.error) << m.what << ": " << name;
         }
         EXPECT_EQ(rs.GetFieldValue(kCpuId).lVal, 1) << m.what;
     }

@@ -173,7 +173,7 @@ TEST(WriteClaim, TheLastReleaseCommitsWhatAllClaimsChanged) {
     EXPECT_FALSE(first.Held());
     EXPECT_TRUE(InTransaction(*c));
     Connection::WriteClaim moved(std::move(second));
-    EXPECT_FALSE(second.Held());
+    EXPECT_FALSE(second.Held());  // NOLINT(bugprone-use-after-move): the moved-from claim is the case
     second.Release();
     EXPECT_TRUE(InTransaction(*c));
     moved.Release();

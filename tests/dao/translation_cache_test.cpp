@@ -54,7 +54,7 @@ TEST(TranslationCache, ATextOfAKnownShapeGetsItsOwnLiterals) {
         {"SELECT * FROM Station WHERE Valid < 7", "SELECT * FROM Station WHERE Valid < 1"},
         {"SELECT * FROM Station WHERE -3 <> Valid", "SELECT * FROM Station WHERE -8 <> Valid"},
         {"SELECT * FROM Station WHERE [Cpu Type Name] = \"A\"",
-         "SELECT * FROM Station WHERE [Cpu Type Name] = \"Say \"\"so\"\"\""},
+         R"(SELECT * FROM Station WHERE [Cpu Type Name] = "Say ""so""")"},
         {"SELECT * FROM Station WHERE [Cpu Type Name] = 'A'", "SELECT * FROM Station WHERE [Cpu Type Name] = 'it''s'"},
         // Literals keep their order, constants their value.
         {"SELECT * FROM Station WHERE (1 < [CPU ID] AND [Relay UNIT ID] = 2) OR Valid = True ORDER BY [CPU ID]",

@@ -47,7 +47,7 @@ protected:
         rs.Open(dao::kOpenDynaset, "SELECT * FROM [Unit] WHERE [CPU ID] <= 10", dao::kInconsistent);
         for (; !rs.IsEOF(); rs.MoveNext()) rs.Delete();
     }
-    std::vector<std::int32_t> Expected() const {
+    static std::vector<std::int32_t> Expected() {
         std::vector<std::int32_t> ids;
         for (int i = 11; i <= 20; ++i) ids.push_back(i);
         return ids;

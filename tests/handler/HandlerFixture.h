@@ -20,6 +20,21 @@
 #include "records/Records.h"
 #include "storage/Session.h"
 
+// Session calls the tests make behind the handler, with the host's status.
+inline std::uint32_t CloseDataBase(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).CloseDataBase().ToHost();
+}
+inline std::uint32_t OpenRecordset(GCVarnelShareDBHandler& h, const char* sql, std::int32_t type = varnel::kOpenDynaset,
+                                   std::int32_t options = varnel::kOptionInconsistent) {
+    return varnel::SessionOf(h).OpenRecordset(sql, type, options).ToHost();
+}
+inline std::uint32_t CloseRecordset(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).CloseRecordset().ToHost();
+}
+inline CDaoRecordset* recordset(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).m_pRecordset;
+}
+
 class HandlerTest : public ::testing::Test {
 protected:
     HandlerTest() : manager(std::make_unique<GCDataQuessorManager>(dir.path().c_str())) {

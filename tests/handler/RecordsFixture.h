@@ -64,7 +64,7 @@ protected:
         return unit;
     }
 
-    static _STDBSTATIONINFO Station(std::int32_t cpuId, const char* typeName = "Q03", std::int32_t valid = 1,
+    static _STDBSTATIONINFO Station(std::int32_t cpuId, const char* typeName = "VX-300", std::int32_t valid = 1,
                                     std::int16_t series = 0) {
         _STDBSTATIONINFO station{};
         station.lCpuID = cpuId;

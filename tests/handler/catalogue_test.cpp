@@ -10,35 +10,46 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct CataloguePeer {
-    using H = GCVarnelShareDBHandler;
-    static const _STDATABASEDATA* databases() { return varnel::kDataBaseData; }
-    static const _STIDDATA* ids() { return varnel::kIDData; }
-    static int GetDBName(H&, std::uint16_t k, char* s) { return varnel::GetDBName(k, s); }
-    static int GetTableName(H& h, std::uint16_t k, char* s) { return varnel::SessionOf(h).GetTableName(k, s); }
-    static int GetIDName(H&, std::uint16_t k, char* s) { return varnel::GetIDName(k, s); }
-    static int GetFeildIDOfID(H&, std::uint16_t k, _FieldID* f) { return varnel::GetFeildIDOfID(k, f); }
-    static std::int32_t GetFieldCount(H& h, std::uint16_t k) { return varnel::SessionOf(h).GetFieldCount(k); }
-    static int ByPosition(H& h, std::uint16_t k, std::int32_t p, _STFIELDDATA* f) {
-        return varnel::SessionOf(h).GetFieldData(k, p, f);
-    }
-    static int ByName(H& h, std::uint16_t k, const char* n, _STFIELDDATA* f, std::int32_t* p) {
-        return varnel::SessionOf(h).GetFieldData(k, n, f, p);
-    }
-    static int ByID(H& h, std::uint16_t k, _FieldID id, _STFIELDDATA* f, std::int32_t* p) {
-        return varnel::SessionOf(h).GetFieldData(k, id, f, p);
-    }
-    static int GetTableKindFromID(H& h, std::uint16_t k, std::uint16_t* t) {
-        return varnel::SessionOf(h).GetTableKindFromID(k, t);
-    }
-    static std::int32_t GetTableCount(H&, std::uint16_t k) { return varnel::GetTableCount(k); }
-    static int IsTablePassword(H& h, std::uint16_t k, char* s) { return varnel::SessionOf(h).IsTablePassword(k, s); }
-    static int IsOneRecordTable(H& h, std::uint16_t k) { return varnel::SessionOf(h).IsOneRecordTable(k); }
-};
-using Peer = CataloguePeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+using H = GCVarnelShareDBHandler;
+int GetDBName(H&, std::uint16_t k, char* s) {
+    return varnel::GetDBName(k, s);
+}
+int GetTableName(H& h, std::uint16_t k, char* s) {
+    return varnel::SessionOf(h).GetTableName(k, s);
+}
+int GetIDName(H&, std::uint16_t k, char* s) {
+    return varnel::GetIDName(k, s);
+}
+int GetFeildIDOfID(H&, std::uint16_t k, _FieldID* f) {
+    return varnel::GetFeildIDOfID(k, f);
+}
+std::int32_t GetFieldCount(H& h, std::uint16_t k) {
+    return varnel::SessionOf(h).GetFieldCount(k);
+}
+int ByPosition(H& h, std::uint16_t k, std::int32_t p, _STFIELDDATA* f) {
+    return varnel::SessionOf(h).GetFieldData(k, p, f);
+}
+int ByName(H& h, std::uint16_t k, const char* n, _STFIELDDATA* f, std::int32_t* p) {
+    return varnel::SessionOf(h).GetFieldData(k, n, f, p);
+}
+int ByID(H& h, std::uint16_t k, _FieldID id, _STFIELDDATA* f, std::int32_t* p) {
+    return varnel::SessionOf(h).GetFieldData(k, id, f, p);
+}
+int GetTableKindFromID(H& h, std::uint16_t k, std::uint16_t* t) {
+    return varnel::SessionOf(h).GetTableKindFromID(k, t);
+}
+std::int32_t GetTableCount(H&, std::uint16_t k) {
+    return varnel::GetTableCount(k);
+}
+int IsTablePassword(H& h, std::uint16_t k, char* s) {
+    return varnel::SessionOf(h).IsTablePassword(k, s);
+}
+int IsOneRecordTable(H& h, std::uint16_t k) {
+    return varnel::SessionOf(h).IsOneRecordTable(k);
+}
 
 class CatalogueTest : public HandlerTest {
 protected:
@@ -46,7 +57,7 @@ protected:
 };
 
 TEST(CatalogueData, DatabaseListHoldsOneDatabaseWithEightTablesThenEndRecords) {
-    const _STDATABASEDATA* db = Peer::databases();
+    const _STDATABASEDATA* db = varnel::kDataBaseData;
     EXPECT_EQ(+db[0].nDBKind, 0);
     EXPECT_STREQ(db[0].szDBName, "NetworkInformation.mdb");
     EXPECT_EQ(+db[1].nDBKind, varnel::kNoKind);
@@ -62,7 +73,7 @@ TEST(CatalogueData, DatabaseListHoldsOneDatabaseWithEightTablesThenEndRecords) {
 
 TEST(CatalogueData, FieldListsEndRightAfterTheirLastFieldAndNoFieldIsAnEndMark) {
     const int endAt[] = {11, 15, 5, 8, 34, 2, 1, 3};
-    const _STDATABASEDATA& db = Peer::databases()[0];
+    const _STDATABASEDATA& db = varnel::kDataBaseData[0];
     for (int kind = 0; kind < 8; ++kind) {
         const _STTABLEDATA& table = db.stTableData[kind];
         for (int i = 0; i < endAt[kind]; ++i) {
@@ -75,7 +86,7 @@ TEST(CatalogueData, FieldListsEndRightAfterTheirLastFieldAndNoFieldIsAnEndMark) 
 }
 
 TEST(CatalogueData, AFieldIDHasOneNameTypeAndSizeInEveryTable) {
-    const _STDATABASEDATA& db = Peer::databases()[0];
+    const _STDATABASEDATA& db = varnel::kDataBaseData[0];
     std::array<const _STFIELDDATA*, FIELD_END> seen{};
     for (int kind = 0; kind < 8; ++kind) {
         for (const _STFIELDDATA* f = db.stTableData[kind].stFieldData; f->eFieldID != FIELD_END; ++f) {
@@ -107,7 +118,7 @@ TEST(CatalogueData, FieldListsAreTheRecordLayoutsWhereATableHasARecord) {
         {0},
         {0, 11, 24},
     };
-    const _STDATABASEDATA& db = Peer::databases()[0];
+    const _STDATABASEDATA& db = varnel::kDataBaseData[0];
     for (std::uint16_t kind = 0; kind < 8; ++kind) {
         const _STTABLEDATA& table = db.stTableData[kind];
         const varnel::RecordLayout* layout = varnel::FindRecordLayout(kind);
@@ -133,8 +144,8 @@ TEST(CatalogueData, FieldListsAreTheRecordLayoutsWhereATableHasARecord) {
 }
 
 TEST(CatalogueData, IdentifierKindsNameTheFirstFieldOfTheirTable) {
-    const _STIDDATA* ids = Peer::ids();
-    const _STDATABASEDATA& db = Peer::databases()[0];
+    const _STIDDATA* ids = varnel::kIDData;
+    const _STDATABASEDATA& db = varnel::kDataBaseData[0];
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(+ids[k].nIDKind, k);
         EXPECT_EQ(+db.stTableData[k].nIDKind, k);
@@ -147,8 +158,8 @@ TEST(CatalogueData, IdentifierKindsNameTheFirstFieldOfTheirTable) {
 TEST_F(CatalogueTest, FieldCountsByTableKind) {
     Select(0);
     const std::int32_t expected[] = {11, 15, 5, 8, 34, 2, 1, 3, 0, 0};
-    for (std::uint16_t kind = 0; kind < 10; ++kind) EXPECT_EQ(Peer::GetFieldCount(handler, kind), expected[kind]);
-    EXPECT_EQ(Peer::GetFieldCount(handler, varnel::kNoKind), 0);
+    for (std::uint16_t kind = 0; kind < 10; ++kind) EXPECT_EQ(GetFieldCount(handler, kind), expected[kind]);
+    EXPECT_EQ(GetFieldCount(handler, varnel::kNoKind), 0);
 }
 
 TEST_F(CatalogueTest, LookupsBySelectorFindNothingWithoutASelection) {
@@ -160,14 +171,14 @@ TEST_F(CatalogueTest, LookupsBySelectorFindNothingWithoutASelection) {
         std::memset(&field, 0x5A, sizeof field);
         std::int32_t position = 77;
         std::uint16_t tableKind = 99;
-        EXPECT_EQ(Peer::GetFieldCount(handler, 0), 0);
-        EXPECT_EQ(Peer::ByPosition(handler, 0, 0, &field), 0);
-        EXPECT_EQ(Peer::ByName(handler, 0, "CPU ID", &field, &position), 0);
-        EXPECT_EQ(Peer::ByID(handler, 0, FIELD_CPU_ID, &field, &position), 0);
-        EXPECT_EQ(Peer::GetTableName(handler, 0, buffer), 0);
-        EXPECT_EQ(Peer::GetTableKindFromID(handler, 0, &tableKind), 0);
-        EXPECT_EQ(Peer::IsOneRecordTable(handler, 6), 0);
-        EXPECT_EQ(Peer::IsTablePassword(handler, 7, buffer), 0);
+        EXPECT_EQ(GetFieldCount(handler, 0), 0);
+        EXPECT_EQ(ByPosition(handler, 0, 0, &field), 0);
+        EXPECT_EQ(ByName(handler, 0, "CPU ID", &field, &position), 0);
+        EXPECT_EQ(ByID(handler, 0, FIELD_CPU_ID, &field, &position), 0);
+        EXPECT_EQ(GetTableName(handler, 0, buffer), 0);
+        EXPECT_EQ(GetTableKindFromID(handler, 0, &tableKind), 0);
+        EXPECT_EQ(IsOneRecordTable(handler, 6), 0);
+        EXPECT_EQ(IsTablePassword(handler, 7, buffer), 0);
         EXPECT_EQ(buffer[0], 'x');
         EXPECT_EQ(position, 77);
         EXPECT_EQ(tableKind, 99);
@@ -195,32 +206,32 @@ TEST_F(CatalogueTest, FieldLookupsByNameIdentifierAndPosition) {
     for (const Case& c : cases) {
         _STFIELDDATA field{};
         std::int32_t position = -1;
-        ASSERT_EQ(Peer::ByName(handler, c.table, c.name, &field, &position), 1) << c.name;
+        ASSERT_EQ(ByName(handler, c.table, c.name, &field, &position), 1) << c.name;
         EXPECT_EQ(position, c.position);
         EXPECT_EQ(+field.eFieldID, c.id);
         EXPECT_EQ(+field.nFieldType, c.type);
         EXPECT_EQ(+field.lFieldSize, c.size);
         position = -1;
-        ASSERT_EQ(Peer::ByID(handler, c.table, c.id, &field, &position), 1);
+        ASSERT_EQ(ByID(handler, c.table, c.id, &field, &position), 1);
         EXPECT_EQ(position, c.position);
         EXPECT_STREQ(field.szFieldName, c.name);
         _STFIELDDATA atPosition{};
-        ASSERT_EQ(Peer::ByPosition(handler, c.table, c.position, &atPosition), 1);
+        ASSERT_EQ(ByPosition(handler, c.table, c.position, &atPosition), 1);
         EXPECT_EQ(+atPosition.eFieldID, c.id);
     }
     _STFIELDDATA field{};
     std::int32_t position = -1;
-    EXPECT_EQ(Peer::ByName(handler, 1, "cpu id", &field, &position), 0);    // letter case counts
-    EXPECT_EQ(Peer::ByID(handler, 3, FIELD_CPU_ID, &field, &position), 0);  // "File" has no "CPU ID"
+    EXPECT_EQ(ByName(handler, 1, "cpu id", &field, &position), 0);    // letter case counts
+    EXPECT_EQ(ByID(handler, 3, FIELD_CPU_ID, &field, &position), 0);  // "File" has no "CPU ID"
     EXPECT_EQ(position, -1);
-    for (std::int32_t outside : {-1, 11, 49, 50, 1000000}) EXPECT_EQ(Peer::ByPosition(handler, 0, outside, &field), 0);
+    for (std::int32_t outside : {-1, 11, 49, 50, 1000000}) EXPECT_EQ(ByPosition(handler, 0, outside, &field), 0);
 }
 
 TEST_F(CatalogueTest, FieldCopyLeavesCallerBytesAfterTheTerminators) {
     Select(0);
     _STFIELDDATA field;
     std::memset(&field, 'q', sizeof field);
-    ASSERT_EQ(Peer::ByPosition(handler, 0, 0, &field), 1);
+    ASSERT_EQ(ByPosition(handler, 0, 0, &field), 1);
     EXPECT_STREQ(field.szFieldName, "CPU ID");
     EXPECT_EQ(field.szFieldName[7], 'q');
     EXPECT_EQ(field.szDefaultText[0], '\0');
@@ -230,26 +241,26 @@ TEST_F(CatalogueTest, FieldCopyLeavesCallerBytesAfterTheTerminators) {
 TEST_F(CatalogueTest, DefaultsOfTheOneRecordTables) {
     Select(0);
     _STFIELDDATA field{};
-    ASSERT_EQ(Peer::ByPosition(handler, 6, 0, &field), 1);
+    ASSERT_EQ(ByPosition(handler, 6, 0, &field), 1);
     EXPECT_EQ(+field.lDefaultLong, -1);
     for (std::int32_t p = 0; p < 3; ++p) {
-        ASSERT_EQ(Peer::ByPosition(handler, 7, p, &field), 1);
+        ASSERT_EQ(ByPosition(handler, 7, p, &field), 1);
         EXPECT_EQ(+field.lDefaultLong, 1);
     }
-    ASSERT_EQ(Peer::ByPosition(handler, 1, 1, &field), 1);
+    ASSERT_EQ(ByPosition(handler, 1, 1, &field), 1);
     EXPECT_EQ(+field.lDefaultLong, 0);
 }
 
 TEST_F(CatalogueTest, TableFlagsAndIdentifierLookups) {
     Select(0);
     for (std::uint16_t kind = 0; kind < 9; ++kind)
-        EXPECT_EQ(Peer::IsOneRecordTable(handler, kind) != 0, kind == 6 || kind == 7);
+        EXPECT_EQ(IsOneRecordTable(handler, kind) != 0, kind == 6 || kind == 7);
 
     char password[30];
     std::memset(password, 'x', sizeof password);
-    EXPECT_EQ(Peer::IsTablePassword(handler, 6, password), 0);
+    EXPECT_EQ(IsTablePassword(handler, 6, password), 0);
     EXPECT_STREQ(password, "");
-    EXPECT_NE(Peer::IsTablePassword(handler, 7, password), 0);
+    EXPECT_NE(IsTablePassword(handler, 7, password), 0);
 
     struct KindCase {
         std::uint16_t idKind;
@@ -259,40 +270,40 @@ TEST_F(CatalogueTest, TableFlagsAndIdentifierLookups) {
     for (const KindCase& c :
          {KindCase{0, 1, 0}, KindCase{1, 1, 1}, KindCase{2, 1, 2}, KindCase{3, 0, 42}, KindCase{0xFFFF, 1, 3}}) {
         std::uint16_t table = 42;
-        EXPECT_EQ(Peer::GetTableKindFromID(handler, c.idKind, &table), c.found) << c.idKind;
+        EXPECT_EQ(GetTableKindFromID(handler, c.idKind, &table), c.found) << c.idKind;
         EXPECT_EQ(table, c.table) << c.idKind;
     }
 
     char name[300] = "unchanged";
-    EXPECT_EQ(Peer::GetTableName(handler, 7, name), 1);
+    EXPECT_EQ(GetTableName(handler, 7, name), 1);
     EXPECT_STREQ(name, "ID Master");
-    EXPECT_EQ(Peer::GetTableName(handler, 8, name), 0);
+    EXPECT_EQ(GetTableName(handler, 8, name), 0);
     EXPECT_STREQ(name, "ID Master");
 
-    EXPECT_EQ(Peer::GetTableCount(handler, 0), 8);
-    EXPECT_EQ(Peer::GetTableCount(handler, 1), 0);
-    EXPECT_EQ(Peer::GetTableCount(handler, 0xFFFF), 0);
+    EXPECT_EQ(GetTableCount(handler, 0), 8);
+    EXPECT_EQ(GetTableCount(handler, 1), 0);
+    EXPECT_EQ(GetTableCount(handler, 0xFFFF), 0);
 
     _FieldID id = FIELD_END;
-    EXPECT_EQ(Peer::GetFeildIDOfID(handler, 2, &id), 1);
+    EXPECT_EQ(GetFeildIDOfID(handler, 2, &id), 1);
     EXPECT_EQ(id, FIELD_DRIVE_ID);
-    EXPECT_EQ(Peer::GetFeildIDOfID(handler, 3, &id), 0);
+    EXPECT_EQ(GetFeildIDOfID(handler, 3, &id), 0);
     EXPECT_EQ(id, FIELD_DRIVE_ID);
     char idName[10] = "same";
-    EXPECT_EQ(Peer::GetIDName(handler, 3, idName), 0);
+    EXPECT_EQ(GetIDName(handler, 3, idName), 0);
     EXPECT_STREQ(idName, "same");
-    EXPECT_EQ(Peer::GetIDName(handler, 1, idName), 1);
+    EXPECT_EQ(GetIDName(handler, 1, idName), 1);
     EXPECT_STREQ(idName, "UNIT ID");
 }
 
 TEST_F(CatalogueTest, DatabaseNameIgnoresTheSelector) {
     Select(0xFFFF);
     char name[300] = "unchanged";
-    EXPECT_EQ(Peer::GetDBName(handler, 0, name), 1);
+    EXPECT_EQ(GetDBName(handler, 0, name), 1);
     EXPECT_STREQ(name, "NetworkInformation.mdb");
     std::strcpy(name, "unchanged");
-    EXPECT_EQ(Peer::GetDBName(handler, 1, name), 0);
-    EXPECT_EQ(Peer::GetDBName(handler, 0xFFFF, name), 0);
+    EXPECT_EQ(GetDBName(handler, 1, name), 0);
+    EXPECT_EQ(GetDBName(handler, 0xFFFF, name), 0);
     EXPECT_STREQ(name, "unchanged");
 }
 

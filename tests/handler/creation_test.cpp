@@ -16,19 +16,19 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct CreationPeer {
-    using H = GCVarnelShareDBHandler;
-    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return varnel::SessionOf(h).GetFieldCount(kind); }
-    static int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
-        return varnel::SessionOf(h).GetFieldData(kind, position, field);
-    }
-    static CDaoDatabase* database(H& h) { return varnel::SessionOf(h).m_pDataBase; }
-    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
-};
-using Peer = CreationPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+using H = GCVarnelShareDBHandler;
+std::int32_t FieldCount(H& h, std::uint16_t kind) {
+    return varnel::SessionOf(h).GetFieldCount(kind);
+}
+int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
+    return varnel::SessionOf(h).GetFieldData(kind, position, field);
+}
+CDaoDatabase* database(H& h) {
+    return varnel::SessionOf(h).m_pDataBase;
+}
 
 using namespace varnel;
 
@@ -104,8 +104,8 @@ class CreationTest : public HandlerTest {};
 TEST_F(CreationTest, NewFileHasTheEightTablesWithColumnsInCatalogueOrder) {
     ASSERT_EQ(api().CreateShareDataBase(0), 0u);
     EXPECT_EQ(Selector(), 0);
-    EXPECT_EQ(Peer::database(handler), nullptr);
-    EXPECT_EQ(Peer::recordset(handler), nullptr);
+    EXPECT_EQ(database(handler), nullptr);
+    EXPECT_EQ(recordset(handler), nullptr);
 
     RawFile file(DatabasePath());
     // Besides the engine's own table, the catalogue's eight and nothing else.
@@ -118,10 +118,10 @@ TEST_F(CreationTest, NewFileHasTheEightTablesWithColumnsInCatalogueOrder) {
     for (std::uint16_t kind = 0; kind < 8; ++kind) {
         SCOPED_TRACE(kTables[kind]);
         const auto columns = file.Rows("PRAGMA table_info(" + Quoted(kTables[kind]) + ")");
-        ASSERT_EQ(columns.size(), static_cast<std::size_t>(Peer::FieldCount(handler, kind)));
+        ASSERT_EQ(columns.size(), static_cast<std::size_t>(FieldCount(handler, kind)));
         for (std::size_t p = 0; p < columns.size(); ++p) {
             _STFIELDDATA field{};
-            ASSERT_EQ(Peer::FieldAt(handler, kind, static_cast<std::int32_t>(p), &field), 1);
+            ASSERT_EQ(FieldAt(handler, kind, static_cast<std::int32_t>(p), &field), 1);
             EXPECT_EQ(columns[p][1], field.szFieldName) << "column " << p;
             EXPECT_EQ(columns[p][2], DeclaredType(field)) << field.szFieldName;
         }
@@ -190,7 +190,7 @@ TEST_P(CreationOverExisting, ExistingFileIsLeftByteForByteAndTheSelectorUnchange
     EXPECT_EQ(api().CreateShareDataBase(0), static_cast<std::uint32_t>(dao::jet::kDatabaseExists));
     EXPECT_EQ(Contents(DatabasePath()), before);
     EXPECT_EQ(Selector(), varnel::kNoKind);
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Creation, CreationOverExisting,
@@ -213,7 +213,7 @@ TEST_F(CreationTest, FailuresBeforeTheFileExistsCreateNothingAndKeepTheSelector)
     EXPECT_EQ(api().CreateShareDataBase(0), static_cast<std::uint32_t>(dao::jet::kInvalidPath));
     EXPECT_EQ(Selector(), varnel::kNoKind);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 TEST_F(CreationTest, WithoutASelectorToRecordNothingIsCreated) {

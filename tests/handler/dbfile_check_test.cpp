@@ -24,7 +24,7 @@ protected:
         std::uint32_t status;
         std::int32_t sound;
     };
-    Outcome Check(GCVarnelShareDBHandler_Abstruct& h, const std::string& folder) {
+    static Outcome Check(GCVarnelShareDBHandler_Abstruct& h, const std::string& folder) {
         std::string text = folder;
         Outcome outcome{0xBADu, -7};
         outcome.status = h.CheckDataBase(0, text.data(), &outcome.sound);
@@ -57,7 +57,9 @@ TEST_F(DbFileCheck, OutcomeFollowsTheCopyAndTheFileIsNeverChanged) {
         std::uint32_t status;
         std::int32_t flag;
     };
-    TempDir absent, empty, garbage;
+    TempDir absent;
+    TempDir empty;
+    TempDir garbage;
     const Case cases[] = {
         {"absent", absent.path(), "", false, 1u, 1},
         {"sound", sound.dir.path(), "", false, 0u, 1},
@@ -142,7 +144,7 @@ void CrashMidTransaction(const std::string& path, int rows) {
         // A tiny cache makes the transaction spill into the file itself.
         sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < rows; ++i) {
-            const std::string insert = "INSERT INTO \"Unit\" (\"UNIT ID\") VALUES (" + std::to_string(i) + ")";
+            const std::string insert = R"(INSERT INTO "Unit" ("UNIT ID") VALUES ()" + std::to_string(i) + ")";
             if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
         }
         _exit(0);

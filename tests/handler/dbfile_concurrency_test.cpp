@@ -145,7 +145,7 @@ TEST_F(DbFileConcurrency, AnotherProcessWritingRowsMeanwhile) {
         BatchReport report{};
         // The writer is under way before the first operation starts, and the
         // operations go on until it has committed batches in between them.
-        ASSERT_EQ(read(reportPipe[0], &reports[0], sizeof report), static_cast<ssize_t>(sizeof report));
+        ASSERT_EQ(read(reportPipe[0], reports.data(), sizeof report), static_cast<ssize_t>(sizeof report));
         ASSERT_EQ(fcntl(reportPipe[0], F_SETFL, O_NONBLOCK), 0);
         for (int round = 0; round < kMaxRounds && reports.size() < kInterleavedBatches; ++round) {
             EXPECT_EQ(Run(op), 0u) << "round " << round;

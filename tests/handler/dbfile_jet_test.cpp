@@ -59,6 +59,64 @@ std::string Le(T value) {
     return out;
 }
 
+// The Jet column for a column of the share database, by its declared type.
+dao::jetfile::StreamColumn ColumnOf(const char* name, const std::string& type) {
+    dao::jetfile::StreamColumn c;
+    c.name = name;
+    if (type == "BIT") {
+        c.jetType = dao::kTypeBoolean;
+    } else if (type == "SHORT") {
+        c.jetType = dao::kTypeInteger;
+        c.size = 2;
+    } else if (type == "LONG") {
+        c.jetType = dao::kTypeLong;
+        c.size = 4;
+    } else {
+        c.jetType = dao::kTypeText;
+        c.size = static_cast<std::uint16_t>(std::stoi(type.substr(5)));
+    }
+    return c;
+}
+
+std::vector<dao::jetfile::StreamColumn> ColumnsOf(sqlite3* db, const std::string& table) {
+    std::vector<dao::jetfile::StreamColumn> columns;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        columns.push_back(ColumnOf(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                   reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+    }
+    sqlite3_finalize(st);
+    return columns;
+}
+
+// One value of the current row in Jet's bytes.
+void WriteValue(dao::jetfile::StreamWriter& w, sqlite3_stmt* st, int col, const dao::jetfile::StreamColumn& column) {
+    if (sqlite3_column_type(st, col) == SQLITE_NULL) {
+        // A Jet Boolean is never Null.
+        if (column.jetType == dao::kTypeBoolean)
+            w.Value(std::string(1, '\0'));
+        else
+            w.Null();
+        return;
+    }
+    const std::int64_t n = sqlite3_column_int64(st, col);
+    switch (column.jetType) {
+        case dao::kTypeBoolean:
+            w.Value(std::string(1, n != 0 ? '\1' : '\0'));
+            break;
+        case dao::kTypeInteger:
+            w.Value(Le(static_cast<std::int16_t>(n)));
+            break;
+        case dao::kTypeLong:
+            w.Value(Le(static_cast<std::int32_t>(n)));
+            break;
+        default:
+            w.Value(dao::codepage::Utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
+    }
+}
+
 // What the Jet reader hands over for a Jet 3.0 file (code page 1252) with
 // the tables, columns and rows of the share database at `path`: Jet types
 // and sizes, values in Jet's bytes.
@@ -68,62 +126,16 @@ std::string JetStreamOf(const std::string& path) {
     dao::jetfile::StreamWriter w;
     w.File(dao::jetfile::StreamFile{0, 1252, 0x0409});
     for (const std::string& table : kTables) {
-        std::vector<dao::jetfile::StreamColumn> columns;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            dao::jetfile::StreamColumn c;
-            c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            if (type == "BIT")
-                c.jetType = dao::kTypeBoolean;
-            else if (type == "SHORT") {
-                c.jetType = dao::kTypeInteger;
-                c.size = 2;
-            } else if (type == "LONG") {
-                c.jetType = dao::kTypeLong;
-                c.size = 4;
-            } else {
-                c.jetType = dao::kTypeText;
-                c.size = static_cast<std::uint16_t>(std::stoi(type.substr(5)));
-            }
-            columns.push_back(c);
-        }
-        sqlite3_finalize(st);
+        const std::vector<dao::jetfile::StreamColumn> columns = ColumnsOf(db, table);
         w.Table(table, static_cast<std::uint16_t>(columns.size()));
         for (const auto& c : columns) w.Column(c);
 
         const std::string select = "SELECT * FROM \"" + table + "\" ORDER BY rowid";
+        sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
             w.BeginRow();
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                const int col = static_cast<int>(i);
-                if (sqlite3_column_type(st, col) == SQLITE_NULL) {
-                    // A Jet Boolean is never Null.
-                    if (columns[i].jetType == dao::kTypeBoolean)
-                        w.Value(std::string(1, '\0'));
-                    else
-                        w.Null();
-                    continue;
-                }
-                const std::int64_t n = sqlite3_column_int64(st, col);
-                switch (columns[i].jetType) {
-                    case dao::kTypeBoolean:
-                        w.Value(std::string(1, n != 0 ? '\1' : '\0'));
-                        break;
-                    case dao::kTypeInteger:
-                        w.Value(Le(static_cast<std::int16_t>(n)));
-                        break;
-                    case dao::kTypeLong:
-                        w.Value(Le(static_cast<std::int32_t>(n)));
-                        break;
-                    default:
-                        w.Value(
-                            dao::codepage::Utf8ToCp1252(reinterpret_cast<const char*>(sqlite3_column_text(st, col))));
-                }
-            }
+            for (std::size_t i = 0; i < columns.size(); ++i) WriteValue(w, st, static_cast<int>(i), columns[i]);
         }
         sqlite3_finalize(st);
     }

@@ -41,7 +41,7 @@ TEST_F(DbFileRebuild, KeepsEveryRowAndCompacts) {
 }
 
 TEST_F(DbFileRebuild, TakesTheGeneralSortOrder) {
-    DbFilePeer::CreateWithLocale(handler, DatabasePath(), kOtherLocale);
+    dbfile_test::CreateWithLocale(handler, DatabasePath(), kOtherLocale);
     ASSERT_EQ(api().OpenShareDataBase(0, 0), 0u);
     AddUnits(api(), 3, 4, 1);
     const auto before = Contents(DatabasePath());

@@ -37,28 +37,26 @@
 #include "handler/HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct DbFilePeer {
-    // Makes the share database of `h` with every table of the catalogue, but
-    // with the sort order `locale` instead of the general one. Selects kind 0
-    // in the quessor of `h`, whose catalogue lookups go by the selection.
-    static void CreateWithLocale(GCVarnelShareDBHandler& h, const std::string& path, const char* locale) {
-        ASSERT_EQ(h.OpenShareDataBase(varnel::kDBNetworkInformation, 0), 0u);
-        auto database = std::make_unique<CDaoDatabase>(nullptr);
-        database->Create(path.c_str(), locale, dao::kVersion30);
-        varnel::SessionOf(h).m_pDataBase = database.release();
-        const std::int32_t tables = varnel::GetTableCount(varnel::kDBNetworkInformation);
-        for (std::int32_t kind = 0; kind < tables; ++kind) {
-            EXPECT_EQ(varnel::CreateTable(varnel::SessionOf(h), static_cast<std::uint16_t>(kind),
-                                          varnel::SessionOf(h).m_pDataBase)
-                          .ToHost(),
-                      0u);
-        }
-        (void)varnel::SessionOf(h).CloseDataBase();
-    }
-};
-
 namespace dbfile_test {
+
+// Calls into the core behind the handler.
+// Makes the share database of `h` with every table of the catalogue, but
+// with the sort order `locale` instead of the general one. Selects kind 0
+// in the quessor of `h`, whose catalogue lookups go by the selection.
+inline void CreateWithLocale(GCVarnelShareDBHandler& h, const std::string& path, const char* locale) {
+    ASSERT_EQ(h.OpenShareDataBase(varnel::kDBNetworkInformation, 0), 0u);
+    auto database = std::make_unique<CDaoDatabase>(nullptr);
+    database->Create(path.c_str(), locale, dao::kVersion30);
+    varnel::SessionOf(h).m_pDataBase = database.release();
+    const std::int32_t tables = varnel::GetTableCount(varnel::kDBNetworkInformation);
+    for (std::int32_t kind = 0; kind < tables; ++kind) {
+        EXPECT_EQ(varnel::CreateTable(varnel::SessionOf(h), static_cast<std::uint16_t>(kind),
+                                      varnel::SessionOf(h).m_pDataBase)
+                      .ToHost(),
+                  0u);
+    }
+    (void)varnel::SessionOf(h).CloseDataBase();
+}
 
 inline const char* const kDBName = "NetworkInformation.mdb";
 inline const char* const kOtherLocale = ";LANGID=0x0419;CP=1251;COUNTRY=0";

@@ -90,7 +90,7 @@ TEST_F(DbFileTransfer, CopiesTakeTheGeneralSortOrder) {
         TempDir folder;
         Project source;  // only its handler is used, to build a file with another sort order
         const std::string sourcePath = d == Direction::Upload ? folder.file(kDBName) : share.file(kDBName);
-        DbFilePeer::CreateWithLocale(source.handler, sourcePath, kOtherLocale);
+        dbfile_test::CreateWithLocale(source.handler, sourcePath, kOtherLocale);
         ASSERT_EQ(Locale(sourcePath), kOtherLocale);
 
         manager->SetNetInfoPath(share.path().c_str());

@@ -4,16 +4,15 @@
 
 #include "HandlerFixture.h"
 
-// Calls into the core behind the handler.
-struct LifecyclePeer {
-    static bool HasWorkspace(GCVarnelShareDBHandler& h) { return varnel::SessionOf(h).m_pWorkSpace != nullptr; }
-    static bool HasDatabaseOrRecordset(GCVarnelShareDBHandler& h) {
-        return varnel::SessionOf(h).m_pDataBase != nullptr || varnel::SessionOf(h).m_pRecordset != nullptr;
-    }
-};
-using Peer = LifecyclePeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+bool HasWorkspace(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).m_pWorkSpace != nullptr;
+}
+bool HasDatabaseOrRecordset(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).m_pDataBase != nullptr || varnel::SessionOf(h).m_pRecordset != nullptr;
+}
 
 TEST(Lifecycle, FactoryMakesDistinctHandlers) {
     GCVarnelShareDBHandler_Abstruct* first = nullptr;
@@ -32,17 +31,17 @@ TEST(Lifecycle, TerminateWithoutInitializeAndTwice) {
     GCVarnelShareDBHandler handler;
     EXPECT_EQ(handler.Terminate(), 0u);
     EXPECT_EQ(handler.Terminate(), 0u);
-    EXPECT_FALSE(Peer::HasWorkspace(handler));
-    EXPECT_FALSE(Peer::HasDatabaseOrRecordset(handler));
+    EXPECT_FALSE(HasWorkspace(handler));
+    EXPECT_FALSE(HasDatabaseOrRecordset(handler));
 }
 
 TEST(Lifecycle, InitializeOpensOneWorkspaceAndASecondCallKeepsIt) {
     GCVarnelShareDBHandler handler;
     EXPECT_EQ(handler.Initialize(), 0u);
-    EXPECT_TRUE(Peer::HasWorkspace(handler));
+    EXPECT_TRUE(HasWorkspace(handler));
     EXPECT_EQ(handler.Initialize(), 0u);
     EXPECT_EQ(handler.Terminate(), 0u);
-    EXPECT_FALSE(Peer::HasWorkspace(handler));
+    EXPECT_FALSE(HasWorkspace(handler));
     EXPECT_EQ(handler.Initialize(), 0u);  // again after Terminate
     // The destructor closes the still-open workspace (checked by the sanitizer build).
 }

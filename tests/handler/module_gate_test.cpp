@@ -50,9 +50,9 @@ TEST(ModuleGate, ExhaustedMemoryPassesUnlessTheOperationReportsIt) {
     EXPECT_EQ(Gate([]() -> Status { throw std::bad_alloc(); },
                    [&] {
                        count = 0;
-                       return 0x8301u;
+                       return varnel::kZenringTotalNoMemory;
                    }),
-              0x8301u);
+              varnel::kZenringTotalNoMemory);
     EXPECT_EQ(count, 0);
 }
 

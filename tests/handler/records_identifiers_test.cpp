@@ -55,7 +55,7 @@ TEST_F(RecordsIdentifiersTest, KindWithoutCounterChangesNothing) {
 }
 
 TEST_F(RecordsIdentifiersTest, ReservationPastTheIntegerRangeIsRefused) {
-    const std::uint32_t overflow = static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
+    const auto overflow = static_cast<std::uint32_t>(dao::jet::kNumericOverflow);
     // Counter 1 -> INT32_MAX: the largest identifiers are still drawable.
     EXPECT_EQ(Draw(0, INT32_MAX - 1), 1);
     std::int32_t id = 0;
@@ -128,6 +128,37 @@ TEST_F(RecordsIdentifiersTest, ListRefusesKindsWithoutTableAndReportsNullAsZero)
     EXPECT_EQ(ids[1], 0);
 }
 
+// In a child: waits for the start (the pipe's end), then draws `draws`
+// blocks of `block` identifiers through a handler of its own, one a line
+// into `out` ("status N" for a draw that failed). The child's exit code.
+int DrawInChild(int start, const std::string& folder, const std::string& out, int draws, std::int32_t block) {
+    char byte = 0;
+    int rc = read(start, &byte, 1) == 0 ? 0 : 2;  // released together when the parent closes
+    GCDataQuessor quessor;
+    GCDataQuessorManager manager(folder.c_str());
+    manager.SetActiveQuessor(&quessor);
+    GCVarnelShareDBHandler child;
+    child.SetTarnManagerAddr(&manager);
+    if (rc == 0 && (child.Initialize() != 0 || child.OpenShareDataBase(0, 0) != 0)) rc = 3;
+    std::FILE* f = std::fopen(out.c_str(), "w");
+    for (int i = 0; rc == 0 && f != nullptr && i < draws; ++i) {
+        std::int32_t id = 0;
+        const std::uint32_t status = child.GetNewID(0, block, &id);
+        if (status != 0) {
+            std::fprintf(f, "status %u\n", status);
+            rc = 4;
+            break;
+        }
+        std::fprintf(f, "%d\n", id);
+    }
+    if (f == nullptr)
+        rc = 5;
+    else
+        std::fclose(f);
+    child.Terminate();
+    return rc;
+}
+
 // Children each draw identifiers from the same file through their own
 // handler, all at once; no identifier may be handed out twice.
 TEST_F(RecordsIdentifiersTest, ProcessesSharingTheFileNeverDrawTheSameIdentifier) {
@@ -144,31 +175,7 @@ TEST_F(RecordsIdentifiersTest, ProcessesSharingTheFileNeverDrawTheSameIdentifier
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(go[1]);
-            char start = 0;
-            int rc = read(go[0], &start, 1) == 0 ? 0 : 2;  // released together when the parent closes
-            GCDataQuessor quessor;
-            GCDataQuessorManager manager(dir.path().c_str());
-            manager.SetActiveQuessor(&quessor);
-            GCVarnelShareDBHandler child;
-            child.SetTarnManagerAddr(&manager);
-            if (rc == 0 && (child.Initialize() != 0 || child.OpenShareDataBase(0, 0) != 0)) rc = 3;
-            std::FILE* f = std::fopen(out.c_str(), "w");
-            for (int i = 0; rc == 0 && f != nullptr && i < kDrawsEach; ++i) {
-                std::int32_t id = 0;
-                const std::uint32_t status = child.GetNewID(0, kBlock, &id);
-                if (status != 0) {
-                    std::fprintf(f, "status %u\n", status);
-                    rc = 4;
-                    break;
-                }
-                std::fprintf(f, "%d\n", id);
-            }
-            if (f == nullptr)
-                rc = 5;
-            else
-                std::fclose(f);
-            child.Terminate();
-            _exit(rc);
+            _exit(DrawInChild(go[0], dir.path(), out, kDrawsEach, kBlock));
         }
         children.push_back(pid);
     }

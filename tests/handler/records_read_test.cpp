@@ -14,16 +14,13 @@
 #include "RecordsFixture.h"
 #include "records/Statement.h"
 
-// Calls into the core behind the handler.
-struct RecordsReadPeer {
-    static std::uint32_t Ex(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID select, void* value,
-                            std::int32_t order, _FieldID sort, void* data, std::int32_t* count) {
-        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, select, value, order, sort, data, count).ToHost();
-    }
-};
-using ReadPeer = RecordsReadPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+std::uint32_t Ex(GCVarnelShareDBHandler& h, std::uint16_t table, _FieldID select, void* value, std::int32_t order,
+                 _FieldID sort, void* data, std::int32_t* count) {
+    return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, select, value, order, sort, data, count).ToHost();
+}
 
 using varnel::kTableFile;
 using varnel::kTableIDMaster;
@@ -38,14 +35,15 @@ protected:
                                _FieldID sort = FIELD_END) {
         void* v = const_cast<void*>(value);
         std::int32_t count = 0;
-        EXPECT_EQ(ReadPeer::Ex(handler, table, field, v, order, sort, nullptr, &count), 0u);
+        EXPECT_EQ(Ex(handler, table, field, v, order, sort, nullptr, &count), 0u);
         std::vector<Record> rows(static_cast<std::size_t>(count));
-        EXPECT_EQ(ReadPeer::Ex(handler, table, field, v, order, sort, rows.data(), &count), 0u);
+        EXPECT_EQ(Ex(handler, table, field, v, order, sort, rows.data(), &count), 0u);
         return rows;
     }
 
     static std::vector<std::int32_t> UnitIDs(const std::vector<_STDBUNITINFO>& units) {
         std::vector<std::int32_t> ids;
+        ids.reserve(units.size());
         for (const auto& u : units) ids.push_back(std::int32_t{u.lUnitID});
         return ids;
     }
@@ -130,7 +128,7 @@ TEST_F(RecordsReadTest, AnotherProcesssCommitIsSeenByTheVeryNextRead) {
     Store<_STDBUNITINFO>(kTableUnit, {Unit(1, 7, 10), Unit(2, 7, 20)});
     auto allUnitIds = [this] {
         std::vector<std::int32_t> ids(8);
-        std::int32_t count = static_cast<std::int32_t>(ids.size());
+        auto count = static_cast<std::int32_t>(ids.size());
         EXPECT_EQ(api().GetAllID(1, ids.data(), &count), 0u);
         ids.resize(static_cast<std::size_t>(std::min<std::int32_t>(count, 8)));
         return ids;
@@ -161,10 +159,11 @@ TEST_F(RecordsReadTest, AnotherProcesssCommitIsSeenByTheVeryNextRead) {
 }
 
 TEST_F(RecordsReadTest, SelectionByEachFieldType) {
-    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "Q03", 1, -1), Station(2, "Q04", 0, 3), Station(3, "Q03", 1, 3),
-                                            Station(-5, "Q05", 0, 0)});
+    Store<_STDBSTATIONINFO>(kTableStation, {Station(1, "VX-300", 1, -1), Station(2, "VX-400", 0, 3),
+                                            Station(3, "VX-300", 1, 3), Station(-5, "VX-500", 0, 0)});
     auto cpuIDs = [](const std::vector<_STDBSTATIONINFO>& rows) {
         std::vector<std::int32_t> ids;
+        ids.reserve(rows.size());
         for (const auto& r : rows) ids.push_back(std::int32_t{r.lCpuID});  // a copy: the member is packed
         return ids;
     };
@@ -190,14 +189,14 @@ TEST_F(RecordsReadTest, SelectionByEachFieldType) {
               (std::vector<std::int32_t>{-5}));
 
     // Text: exact match only.
-    EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "Q03")),
+    EXPECT_EQ(cpuIDs(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "VX-300")),
               (std::vector<std::int32_t>{1, 3}));
-    EXPECT_TRUE(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "Q0").empty());
+    EXPECT_TRUE(Select<_STDBSTATIONINFO>(kTableStation, FIELD_CPU_TYPE_NAME, "VX-30").empty());
 }
 
 TEST_F(RecordsReadTest, TextSelectionMatchesQuotesBracketsAndSqlWordsLiterally) {
-    const std::vector<std::string> names = {"Q\"03",    "\"",      "\"\"", "a\"\"b", "[Unit]", "x\" OR \"1\"=\"1",
-                                            "' OR 1=1", "Q03] --", "Null", "True",   "%",      "Q03"};
+    const std::vector<std::string> names = {"Q\"03",    "\"",         "\"\"", "a\"\"b", "[Unit]", R"(x" OR "1"="1)",
+                                            "' OR 1=1", "VX-300] --", "Null", "True",   "%",      "VX-300"};
     std::vector<_STDBSTATIONINFO> stations;
     for (std::size_t i = 0; i < names.size(); ++i)
         stations.push_back(Station(static_cast<std::int32_t>(i + 1), names[i].c_str()));
@@ -245,9 +244,9 @@ TEST_F(RecordsReadTest, FieldsTheTableLacksAreRefusedBeforeAnythingIsOpened) {
     // A kind naming a text field: the identifier is a number, not a string.
     EXPECT_EQ(api().GetShareDBData(kTableStation, FIELD_CPU_TYPE_NAME, 0x41414141, files, &count), 1u);
     // A sort field the table lacks.
-    EXPECT_EQ(ReadPeer::Ex(handler, kTableUnit, FIELD_CPU_ID, const_cast<std::int32_t*>(&value), 1, FIELD_FILE_NAME,
-                           files, &count),
-              1u);
+    EXPECT_EQ(
+        Ex(handler, kTableUnit, FIELD_CPU_ID, const_cast<std::int32_t*>(&value), 1, FIELD_FILE_NAME, files, &count),
+        1u);
     EXPECT_EQ(count, 77);
     EXPECT_EQ(files[0].lDriveID, static_cast<std::int32_t>(0xCDCDCDCD));
 }
@@ -256,7 +255,7 @@ TEST_F(RecordsReadTest, EngineErrorsAndTablesWithoutRecordType) {
     // A table kind the catalogue lacks names no table: the engine refuses the
     // statement and the count is left alone.
     std::int32_t count = 77;
-    const std::uint32_t status = ReadPeer::Ex(handler, 9, FIELD_END, nullptr, 0, FIELD_END, nullptr, &count);
+    const std::uint32_t status = Ex(handler, 9, FIELD_END, nullptr, 0, FIELD_END, nullptr, &count);
     EXPECT_NE(status, 0u);
     EXPECT_NE(status, 1u);
     EXPECT_EQ(count, 77);
@@ -264,7 +263,7 @@ TEST_F(RecordsReadTest, EngineErrorsAndTablesWithoutRecordType) {
     // "ID Master" has rows but no record type: rows are counted, none stored.
     std::int32_t untouched[4] = {5, 5, 5, 5};
     count = 4;
-    EXPECT_EQ(ReadPeer::Ex(handler, kTableIDMaster, FIELD_END, nullptr, 0, FIELD_END, untouched, &count), 0u);
+    EXPECT_EQ(Ex(handler, kTableIDMaster, FIELD_END, nullptr, 0, FIELD_END, untouched, &count), 0u);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(untouched[0], 5);
 }

@@ -6,16 +6,13 @@
 
 #include "RecordsFixture.h"
 
-// Calls into the core behind the handler.
-struct RecordsWritePeer {
-    static std::uint32_t CountAll(GCVarnelShareDBHandler& h, std::uint16_t table, std::int32_t* count) {
-        return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, FIELD_END, nullptr, 0, FIELD_END, nullptr, count)
-            .ToHost();
-    }
-};
-using WritePeer = RecordsWritePeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+std::uint32_t CountAll(GCVarnelShareDBHandler& h, std::uint16_t table, std::int32_t* count) {
+    return varnel::GetShareDBDataEx(varnel::SessionOf(h), table, FIELD_END, nullptr, 0, FIELD_END, nullptr, count)
+        .ToHost();
+}
 
 using varnel::kTableHost;
 using varnel::kTableUnit;
@@ -24,7 +21,7 @@ class RecordsWriteTest : public RecordsTest {
 protected:
     std::int32_t AllRows(std::uint16_t table) {
         std::int32_t count = -7;
-        EXPECT_EQ(WritePeer::CountAll(handler, table, &count), 0u);
+        EXPECT_EQ(CountAll(handler, table, &count), 0u);
         return count;
     }
 };

@@ -14,24 +14,19 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct StorageDatabasePeer {
-    using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
-        return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
-    }
-    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
-    static std::uint32_t OpenRecordset(H& h, const char* sql, std::int32_t type, std::int32_t options) {
-        return varnel::SessionOf(h).OpenRecordset(sql, type, options).ToHost();
-    }
-    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
-    static void GetDBPath(H& h, std::uint16_t kind, char* path) { varnel::SessionOf(h).GetDBPath(kind, path); }
-    static CDaoDatabase* database(H& h) { return varnel::SessionOf(h).m_pDataBase; }
-    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
-};
-using Peer = StorageDatabasePeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+using H = GCVarnelShareDBHandler;
+std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
+    return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
+}
+void GetDBPath(H& h, std::uint16_t kind, char* path) {
+    varnel::SessionOf(h).GetDBPath(kind, path);
+}
+CDaoDatabase* database(H& h) {
+    return varnel::SessionOf(h).m_pDataBase;
+}
 
 using varnel::kPathSize;
 constexpr const char* kName = "NetworkInformation.mdb";
@@ -40,8 +35,8 @@ constexpr std::uint32_t kInvalidPath = dao::jet::kInvalidPath;
 class StorageDatabaseTest : public HandlerTest {
 protected:
     void TearDown() override {
-        Peer::CloseRecordset(handler);
-        Peer::CloseDataBase(handler);
+        CloseRecordset(handler);
+        CloseDataBase(handler);
         HandlerTest::TearDown();
     }
 
@@ -50,7 +45,7 @@ protected:
     std::string PathOf(std::uint16_t kind) {
         char buffer[kPathSize + 64];
         std::memset(buffer, '#', sizeof buffer);
-        Peer::GetDBPath(handler, kind, buffer);
+        GetDBPath(handler, kind, buffer);
         for (std::size_t i = kPathSize; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << "byte " << i;
         return std::string(buffer, strnlen(buffer, kPathSize));
     }
@@ -89,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabasePathLength,
 TEST_F(StorageDatabaseTest, OpenOfAPathThatDoesNotFitFailsWithInvalidPath) {
     CreateDatabase();
     manager->SetNetInfoPath(("/" + std::string(400, 'f')).c_str());
-    EXPECT_EQ(Peer::OpenDataBase(handler, 1), kInvalidPath);
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(OpenDataBase(handler, 1), kInvalidPath);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 // An empty folder names no folder: nothing is made or looked for at the
@@ -112,10 +107,10 @@ TEST(StorageDatabaseUnbound, WithoutAManagerThePathIsEmptyAndTheOpenFailsWithInv
     GCVarnelShareDBHandler handler;
     char path[kPathSize];
     std::memset(path, '#', sizeof path);
-    Peer::GetDBPath(handler, 0, path);
+    GetDBPath(handler, 0, path);
     EXPECT_EQ(path[0], '\0');
-    EXPECT_EQ(Peer::OpenDataBase(handler, 0), kInvalidPath);
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(OpenDataBase(handler, 0), kInvalidPath);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 struct ReadOnlyCase {
@@ -130,12 +125,12 @@ class StorageDatabaseReadOnly : public StorageDatabaseTest, public ::testing::Wi
 
 TEST_P(StorageDatabaseReadOnly, AnyNonzeroFlagOpensReadOnly) {
     CreateDatabase();
-    ASSERT_EQ(Peer::OpenDataBase(handler, GetParam().flag), 0u);
-    ASSERT_NE(Peer::database(handler), nullptr);
-    EXPECT_TRUE(Peer::database(handler)->IsOpen());
-    EXPECT_EQ(Peer::database(handler)->IsReadOnly(), GetParam().readOnly);
-    EXPECT_EQ(Peer::CloseDataBase(handler), 0u);
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    ASSERT_EQ(OpenDataBase(handler, GetParam().flag), 0u);
+    ASSERT_NE(database(handler), nullptr);
+    EXPECT_TRUE(database(handler)->IsOpen());
+    EXPECT_EQ(database(handler)->IsReadOnly(), GetParam().readOnly);
+    EXPECT_EQ(CloseDataBase(handler), 0u);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabaseReadOnly,
@@ -145,56 +140,55 @@ INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabaseReadOnly,
 TEST_F(StorageDatabaseTest, OpenWithoutAWorkspaceUsesTheDefaultWorkspace) {
     CreateDatabase();
     handler.Terminate();
-    EXPECT_EQ(Peer::OpenDataBase(handler, 1), 0u);
-    EXPECT_NE(Peer::database(handler), nullptr);
+    EXPECT_EQ(OpenDataBase(handler, 1), 0u);
+    EXPECT_NE(database(handler), nullptr);
 }
 
 TEST_F(StorageDatabaseTest, FailedOpensReturnTheEngineCodeAndLeaveTheMemberNull) {
     // No file yet.
     ASSERT_EQ(handler.OpenShareDataBase(0, 0), 0u);
-    EXPECT_EQ(Peer::OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
+    EXPECT_EQ(database(handler), nullptr);
 
     // A file that is not a database.
     std::ofstream(DatabasePath()) << "not a database";
-    EXPECT_EQ(Peer::OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kUnrecognizedFormat));
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_EQ(OpenDataBase(handler, 0), static_cast<std::uint32_t>(dao::jet::kUnrecognizedFormat));
+    EXPECT_EQ(database(handler), nullptr);
 
     // Nothing selected: the path is the bare folder.
     ASSERT_EQ(handler.CloseShareDataBase(), 0u);
-    EXPECT_NE(Peer::OpenDataBase(handler, 0), 0u);
-    EXPECT_EQ(Peer::database(handler), nullptr);
+    EXPECT_NE(OpenDataBase(handler, 0), 0u);
+    EXPECT_EQ(database(handler), nullptr);
 }
 
 TEST_F(StorageDatabaseTest, ClosesWithNothingOpenDoNothing) {
-    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
-    EXPECT_EQ(Peer::CloseDataBase(handler), 0u);
+    EXPECT_EQ(CloseRecordset(handler), 0u);
+    EXPECT_EQ(CloseDataBase(handler), 0u);
     CreateDatabase();
-    ASSERT_EQ(Peer::OpenDataBase(handler, 1), 0u);
-    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
-    EXPECT_NE(Peer::database(handler), nullptr) << "closing no recordset leaves the database open";
-    EXPECT_TRUE(Peer::database(handler)->IsOpen());
+    ASSERT_EQ(OpenDataBase(handler, 1), 0u);
+    EXPECT_EQ(CloseRecordset(handler), 0u);
+    EXPECT_NE(database(handler), nullptr) << "closing no recordset leaves the database open";
+    EXPECT_TRUE(database(handler)->IsOpen());
 }
 
 // The see-changes option is added to the caller's options, not put in their
 // place: a read-only recordset stays read-only, a changeable one changeable.
 TEST_F(StorageDatabaseTest, RecordsetKeepsTheCallersOptions) {
     CreateDatabase();
-    ASSERT_EQ(Peer::OpenDataBase(handler, 0), 0u);
+    ASSERT_EQ(OpenDataBase(handler, 0), 0u);
 
-    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionReadOnly), 0u);
-    ASSERT_NE(Peer::recordset(handler), nullptr);
-    EXPECT_THROW(Peer::recordset(handler)->AddNew(), CDaoException);
-    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
-    EXPECT_EQ(Peer::recordset(handler), nullptr);
+    ASSERT_EQ(OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionReadOnly), 0u);
+    ASSERT_NE(recordset(handler), nullptr);
+    EXPECT_THROW(recordset(handler)->AddNew(), CDaoException);
+    EXPECT_EQ(CloseRecordset(handler), 0u);
+    EXPECT_EQ(recordset(handler), nullptr);
 
-    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionInconsistent),
-              0u);
-    EXPECT_NO_THROW(Peer::recordset(handler)->AddNew());
+    ASSERT_EQ(OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenDynaset, varnel::kOptionInconsistent), 0u);
+    EXPECT_NO_THROW(recordset(handler)->AddNew());
     // Closing discards the unfinished row.
-    EXPECT_EQ(Peer::CloseRecordset(handler), 0u);
-    ASSERT_EQ(Peer::OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenSnapshot, varnel::kOptionReadOnly), 0u);
-    EXPECT_TRUE(Peer::recordset(handler)->IsEOF());
+    EXPECT_EQ(CloseRecordset(handler), 0u);
+    ASSERT_EQ(OpenRecordset(handler, "Select * From [Unit]", varnel::kOpenSnapshot, varnel::kOptionReadOnly), 0u);
+    EXPECT_TRUE(recordset(handler)->IsEOF());
 }
 
 struct BadSqlCase {
@@ -209,17 +203,16 @@ class StorageDatabaseBadSql : public StorageDatabaseTest, public ::testing::With
 
 TEST_P(StorageDatabaseBadSql, FailedRecordsetOpenLeavesItNullAndTheDatabaseOpen) {
     CreateDatabase();
-    ASSERT_EQ(Peer::OpenDataBase(handler, 1), 0u);
-    const std::uint32_t status =
-        Peer::OpenRecordset(handler, GetParam().sql, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
+    ASSERT_EQ(OpenDataBase(handler, 1), 0u);
+    const std::uint32_t status = OpenRecordset(handler, GetParam().sql, varnel::kOpenSnapshot, varnel::kOptionReadOnly);
     if (GetParam().code != 0) {
         EXPECT_EQ(status, static_cast<std::uint32_t>(GetParam().code));
     } else {
         EXPECT_NE(status, 0u);
     }
-    EXPECT_EQ(Peer::recordset(handler), nullptr);
-    ASSERT_NE(Peer::database(handler), nullptr);
-    EXPECT_TRUE(Peer::database(handler)->IsOpen());
+    EXPECT_EQ(recordset(handler), nullptr);
+    ASSERT_NE(database(handler), nullptr);
+    EXPECT_TRUE(database(handler)->IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageDatabase, StorageDatabaseBadSql,

@@ -12,34 +12,25 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct StorageFieldPeer {
-    using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
-        return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
-    }
-    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
-    static std::uint32_t OpenRecordset(H& h, const char* sql) {
-        return varnel::SessionOf(h).OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent).ToHost();
-    }
-    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
-    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
-    static std::uint32_t Get(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return varnel::SessionOf(h).GetDataFromField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    static std::uint32_t Set(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return varnel::SessionOf(h).SetDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    static std::uint32_t SetDefault(H& h, std::uint16_t kind) {
-        return varnel::SessionOf(h).SetDefaultData(kind, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    static std::uint32_t SetSame(H& h, std::uint16_t kind, _FieldID field, void* data) {
-        return varnel::SessionOf(h).SetSameDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-};
-using Peer = StorageFieldPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+using H = GCVarnelShareDBHandler;
+std::uint32_t OpenDataBase(H& h, std::uint16_t readOnly) {
+    return varnel::SessionOf(h).OpenDataBase(readOnly).ToHost();
+}
+std::uint32_t Get(H& h, std::uint16_t kind, _FieldID field, void* data) {
+    return varnel::SessionOf(h).GetDataFromField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
+std::uint32_t Set(H& h, std::uint16_t kind, _FieldID field, void* data) {
+    return varnel::SessionOf(h).SetDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
+std::uint32_t SetDefault(H& h, std::uint16_t kind) {
+    return varnel::SessionOf(h).SetDefaultData(kind, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
+std::uint32_t SetSame(H& h, std::uint16_t kind, _FieldID field, void* data) {
+    return varnel::SessionOf(h).SetSameDataToField(kind, field, data, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
 
 using namespace varnel;
 using Bytes = std::vector<unsigned char>;
@@ -84,19 +75,19 @@ protected:
     void SetUp() override {
         HandlerTest::SetUp();
         CreateDatabase();
-        ASSERT_EQ(Peer::OpenDataBase(handler, 0), 0u);
+        ASSERT_EQ(OpenDataBase(handler, 0), 0u);
     }
     void TearDown() override {
-        Peer::CloseRecordset(handler);
-        Peer::CloseDataBase(handler);
+        CloseRecordset(handler);
+        CloseDataBase(handler);
         HandlerTest::TearDown();
     }
 
     CDaoRecordset& Open(std::uint16_t kind) {
-        Peer::CloseRecordset(handler);
+        CloseRecordset(handler);
         const std::string sql = std::string("Select * From [") + TableName(kind) + "]";
-        EXPECT_EQ(Peer::OpenRecordset(handler, sql.c_str()), 0u);
-        return *Peer::recordset(handler);
+        EXPECT_EQ(OpenRecordset(handler, sql.c_str()), 0u);
+        return *recordset(handler);
     }
 
     // Adds rows whose first column (a Long identifier) holds each id.
@@ -114,7 +105,7 @@ protected:
     // four more, all filled first; the four must stay as they were.
     Bytes Read(std::uint16_t kind, _FieldID field, std::size_t size, std::uint32_t expected = 0) {
         Bytes buffer = Filled(size + 4);
-        EXPECT_EQ(Peer::Get(handler, kind, field, buffer.data()), expected);
+        EXPECT_EQ(Get(handler, kind, field, buffer.data()), expected);
         EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end()), Filled(4))
             << "written past the member";
         buffer.resize(size);
@@ -142,7 +133,7 @@ TEST_P(StorageFieldRoundTrip, WrittenValueReadsBackAsTheCatalogueTypeSays) {
     CDaoRecordset& rs = Open(c.kind);
     rs.AddNew();
     Bytes buffer = c.written;
-    ASSERT_EQ(Peer::Set(handler, c.kind, c.field, buffer.data()), 0u);
+    ASSERT_EQ(Set(handler, c.kind, c.field, buffer.data()), 0u);
     EXPECT_EQ(buffer, c.leftInBuffer);
     rs.Update();
     rs.Requery();
@@ -194,7 +185,7 @@ TEST_F(StorageFieldTest, TextWithoutANulInItsMemberIsRefusedAndNothingIsSet) {
     rs.AddNew();
     rs.SetFieldValue(0, COleVariant(std::int32_t{1}));
     Bytes member(20, 'A');
-    EXPECT_EQ(Peer::Set(handler, kTableStation, FIELD_CPU_TYPE_NAME, member.data()), kFieldTooSmall);
+    EXPECT_EQ(Set(handler, kTableStation, FIELD_CPU_TYPE_NAME, member.data()), kFieldTooSmall);
     EXPECT_EQ(member, Bytes(20, 'A'));
     rs.Update();
     rs.Requery();
@@ -205,11 +196,11 @@ TEST_F(StorageFieldTest, FieldTheTableLacksGivesOneAndTouchesNothing) {
     AddRows(kTableStation, {5});
     Bytes empty = Text("", 100);
     EXPECT_EQ(Read(kTableStation, FIELD_IP_ADDRESS, 100, 1), Filled(100));
-    CDaoRecordset& rs = *Peer::recordset(handler);
+    CDaoRecordset& rs = *recordset(handler);
     rs.Edit();
-    EXPECT_EQ(Peer::Set(handler, kTableStation, FIELD_IP_ADDRESS, empty.data()), 1u);
+    EXPECT_EQ(Set(handler, kTableStation, FIELD_IP_ADDRESS, empty.data()), 1u);
     EXPECT_EQ(empty, Text("", 100)) << "the empty-text rule is not applied";
-    EXPECT_EQ(Peer::Set(handler, kTableStation, FIELD_END, empty.data()), 1u);
+    EXPECT_EQ(Set(handler, kTableStation, FIELD_END, empty.data()), 1u);
 }
 
 TEST_F(StorageFieldTest, WithNothingSelectedReadsAndWritesGiveOneAndDefaultsWriteNothing) {
@@ -218,8 +209,8 @@ TEST_F(StorageFieldTest, WithNothingSelectedReadsAndWritesGiveOneAndDefaultsWrit
     Bytes value = Int32(7);
     EXPECT_EQ(Read(kTableHost, FIELD_CPU_ID, 4, 1), Filled(4));
     rs.AddNew();
-    EXPECT_EQ(Peer::Set(handler, kTableHost, FIELD_CPU_ID, value.data()), 1u);
-    EXPECT_EQ(Peer::SetDefault(handler, kTableHost), 0u);
+    EXPECT_EQ(Set(handler, kTableHost, FIELD_CPU_ID, value.data()), 1u);
+    EXPECT_EQ(SetDefault(handler, kTableHost), 0u);
     rs.Update();
 
     ASSERT_EQ(handler.OpenShareDataBase(0, 0), 0u);
@@ -233,7 +224,7 @@ TEST_F(StorageFieldTest, WithNothingSelectedReadsAndWritesGiveOneAndDefaultsWrit
 TEST_F(StorageFieldTest, DefaultsFollowEachFieldsType) {
     CDaoRecordset& rs = Open(kTableFile);
     rs.AddNew();
-    ASSERT_EQ(Peer::SetDefault(handler, kTableFile), 0u);
+    ASSERT_EQ(SetDefault(handler, kTableFile), 0u);
     rs.Update();
     rs.Requery();
     EXPECT_EQ(Read(kTableFile, FIELD_DRIVE_ID, 4), Int32(0));
@@ -246,8 +237,8 @@ TEST_F(StorageFieldTest, DefaultsFollowEachFieldsType) {
 TEST_F(StorageFieldTest, SameValueGoesIntoEveryRow) {
     AddRows(kTableUnit, {1, 2, 3});
     Bytes limit = Int32(-7);
-    ASSERT_EQ(Peer::SetSame(handler, kTableUnit, FIELD_LIMIT, limit.data()), 0u);
-    CDaoRecordset& rs = *Peer::recordset(handler);
+    ASSERT_EQ(SetSame(handler, kTableUnit, FIELD_LIMIT, limit.data()), 0u);
+    CDaoRecordset& rs = *recordset(handler);
     rs.Requery();
     int rows = 0;
     for (; !rs.IsEOF(); rs.MoveNext(), ++rows) EXPECT_EQ(Read(kTableUnit, FIELD_LIMIT, 4), Int32(-7));
@@ -257,9 +248,9 @@ TEST_F(StorageFieldTest, SameValueGoesIntoEveryRow) {
 TEST_F(StorageFieldTest, SameEmptyTextGoesIntoEveryRowAsSpace) {
     AddRows(kTableStation, {1, 2});
     Bytes name = Text("", 20);
-    ASSERT_EQ(Peer::SetSame(handler, kTableStation, FIELD_CPU_TYPE_NAME, name.data()), 0u);
+    ASSERT_EQ(SetSame(handler, kTableStation, FIELD_CPU_TYPE_NAME, name.data()), 0u);
     EXPECT_EQ(name, Text(" ", 20));
-    CDaoRecordset& rs = *Peer::recordset(handler);
+    CDaoRecordset& rs = *recordset(handler);
     rs.Requery();
     for (; !rs.IsEOF(); rs.MoveNext()) EXPECT_EQ(Read(kTableStation, FIELD_CPU_TYPE_NAME, 20), ReadText(" ", 20));
 }
@@ -280,8 +271,8 @@ class StorageFieldSameRefused : public StorageFieldTest, public ::testing::WithP
 TEST_P(StorageFieldSameRefused, RefusedValueChangesNoRow) {
     AddRows(kTableStation, {1, 2});
     Bytes value = GetParam().value;
-    EXPECT_EQ(Peer::SetSame(handler, kTableStation, GetParam().field, value.data()), GetParam().status);
-    Peer::CloseRecordset(handler);  // drops the row left in edit mode
+    EXPECT_EQ(SetSame(handler, kTableStation, GetParam().field, value.data()), GetParam().status);
+    CloseRecordset(handler);  // drops the row left in edit mode
     CDaoRecordset& rs = Open(kTableStation);
     for (; !rs.IsEOF(); rs.MoveNext()) EXPECT_EQ(Read(kTableStation, FIELD_CPU_TYPE_NAME, 20), Filled(20));
 }
@@ -295,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(StorageField, StorageFieldSameRefused,
 TEST_F(StorageFieldTest, SameValueOnNoRowsPutsNothingIntoEditMode) {
     CDaoRecordset& rs = Open(kTableUnit);
     Bytes limit = Int32(3);
-    EXPECT_EQ(Peer::SetSame(handler, kTableUnit, FIELD_LIMIT, limit.data()), 0u);
+    EXPECT_EQ(SetSame(handler, kTableUnit, FIELD_LIMIT, limit.data()), 0u);
     EXPECT_THROW(rs.Update(), CDaoException);
 }
 
@@ -303,7 +294,7 @@ TEST_F(StorageFieldTest, EngineErrorsArriveAsTheirCode) {
     Open(kTableUnit);  // no rows: no current record
     EXPECT_EQ(Read(kTableUnit, FIELD_UNIT_ID, 4, dao::jet::kNoCurrentRecord), Filled(4));
     Bytes value = Int32(3);
-    const std::uint32_t status = Peer::Set(handler, kTableUnit, FIELD_UNIT_ID, value.data());
+    const std::uint32_t status = Set(handler, kTableUnit, FIELD_UNIT_ID, value.data());
     EXPECT_NE(status, 0u) << "a write with no row being added or edited";
     EXPECT_NE(status, 1u);
 }

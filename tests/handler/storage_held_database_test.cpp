@@ -15,13 +15,12 @@
 #include "platform/dao/ConnectionPool.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct HeldPeer {
-    static CDaoDatabase* database(GCVarnelShareDBHandler& h) { return varnel::SessionOf(h).m_pDataBase; }
-};
-using Peer = HeldPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+CDaoDatabase* database(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).m_pDataBase;
+}
 
 class StorageHeldDatabase : public TopologyTest {
 protected:
@@ -99,7 +98,7 @@ TEST_F(StorageHeldDatabase, EveryQueryOfACallRunsOnOneOpenOfTheFile) {
         EXPECT_EQ(call.run(api(), count), 0u);
         EXPECT_EQ(count, call.count);
         EXPECT_EQ(dao::pool::FreshOpens() - before, 1u);
-        EXPECT_EQ(Peer::database(handler), nullptr) << "closed again";
+        EXPECT_EQ(database(handler), nullptr) << "closed again";
     }
 }
 
@@ -124,7 +123,7 @@ TEST_F(StorageHeldDatabase, ABusyFileIsWaitedForOncePerCall) {
         std::int32_t count = -1;
         EXPECT_EQ(call.run(api(), count), static_cast<std::uint32_t>(dao::jet::kTableLocked));
         EXPECT_EQ(dao::pool::FreshOpens() - before, 1u) << "the file was tried again";
-        EXPECT_EQ(Peer::database(handler), nullptr);
+        EXPECT_EQ(database(handler), nullptr);
     }
     unsetenv(dao::kEnvBusyTimeout);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 // ordinal, so the tests do not lean on how the library ties members to
 // fields.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,42 +19,28 @@
 #include "HandlerFixture.h"
 #include "schema/Catalogue.h"
 
-// Calls into the core behind the handler.
-struct StorageRecordsPeer {
-    using H = GCVarnelShareDBHandler;
-    static std::uint32_t OpenDataBase(H& h) { return varnel::SessionOf(h).OpenDataBase(0).ToHost(); }
-    static std::uint32_t CloseDataBase(H& h) { return varnel::SessionOf(h).CloseDataBase().ToHost(); }
-    static std::uint32_t OpenRecordset(H& h, const char* sql) {
-        return varnel::SessionOf(h).OpenRecordset(sql, varnel::kOpenDynaset, varnel::kOptionInconsistent).ToHost();
-    }
-    static std::uint32_t CloseRecordset(H& h) { return varnel::SessionOf(h).CloseRecordset().ToHost(); }
-    static CDaoRecordset* recordset(H& h) { return varnel::SessionOf(h).m_pRecordset; }
-    static std::int32_t FieldCount(H& h, std::uint16_t kind) { return varnel::SessionOf(h).GetFieldCount(kind); }
-    static int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
-        return varnel::SessionOf(h).GetFieldData(kind, position, field);
-    }
-    static std::uint32_t Get(H& h, std::uint16_t kind, void* array, std::int32_t index) {
-        return varnel::SessionOf(h).GetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    static std::uint32_t Set(H& h, std::uint16_t kind, void* array, std::int32_t index) {
-        return varnel::SessionOf(h).SetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    template <typename Record>
-    static std::uint32_t GetTyped(H& h, void* record) {
-        return varnel::SessionOf(h).GetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-    template <typename Record>
-    static std::uint32_t SetTyped(H& h, void* record) {
-        return varnel::SessionOf(h).SetData(static_cast<Record*>(record), varnel::SessionOf(h).m_pRecordset).ToHost();
-    }
-};
-using Peer = StorageRecordsPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+using H = GCVarnelShareDBHandler;
+std::uint32_t OpenDataBase(H& h) {
+    return varnel::SessionOf(h).OpenDataBase(0).ToHost();
+}
+std::int32_t FieldCount(H& h, std::uint16_t kind) {
+    return varnel::SessionOf(h).GetFieldCount(kind);
+}
+int FieldAt(H& h, std::uint16_t kind, std::int32_t position, _STFIELDDATA* field) {
+    return varnel::SessionOf(h).GetFieldData(kind, position, field);
+}
+std::uint32_t Get(H& h, std::uint16_t kind, void* array, std::int32_t index) {
+    return varnel::SessionOf(h).GetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
+std::uint32_t Set(H& h, std::uint16_t kind, void* array, std::int32_t index) {
+    return varnel::SessionOf(h).SetData(kind, array, index, varnel::SessionOf(h).m_pRecordset).ToHost();
+}
 
 using namespace varnel;
 using Bytes = std::vector<unsigned char>;
-using TypedAccess = std::uint32_t (*)(GCVarnelShareDBHandler&, void*);
 
 const char* TableName(std::uint16_t kind) {
     static const char* const names[] = {"Station", "Unit", "Drive", "File", "Cnct", "Overlap", "Host", "ID Master"};
@@ -72,23 +59,23 @@ protected:
     void SetUp() override {
         HandlerTest::SetUp();
         CreateDatabase();
-        ASSERT_EQ(Peer::OpenDataBase(handler), 0u);
+        ASSERT_EQ(OpenDataBase(handler), 0u);
     }
     void TearDown() override {
-        Peer::CloseRecordset(handler);
-        Peer::CloseDataBase(handler);
+        CloseRecordset(handler);
+        CloseDataBase(handler);
         HandlerTest::TearDown();
     }
 
     CDaoRecordset& Open(std::uint16_t kind) {
-        Peer::CloseRecordset(handler);
+        CloseRecordset(handler);
         const std::string sql = std::string("Select * From [") + TableName(kind) + "]";
-        EXPECT_EQ(Peer::OpenRecordset(handler, sql.c_str()), 0u);
-        return *Peer::recordset(handler);
+        EXPECT_EQ(OpenRecordset(handler, sql.c_str()), 0u);
+        return *recordset(handler);
     }
 
     // Stands on the row whose first column holds id.
-    void SeekFirstColumn(CDaoRecordset& rs, std::int32_t id) {
+    static void SeekFirstColumn(CDaoRecordset& rs, std::int32_t id) {
         rs.Requery();
         while (!rs.IsEOF() && rs.GetFieldValue(0).lVal != id) rs.MoveNext();
         ASSERT_FALSE(rs.IsEOF()) << "no row with first column " << id;
@@ -97,9 +84,9 @@ protected:
     std::vector<Member> Layout(std::uint16_t kind) {
         std::vector<Member> members;
         std::size_t offset = 0;
-        for (std::int32_t p = 0; p < Peer::FieldCount(handler, kind); ++p) {
+        for (std::int32_t p = 0; p < FieldCount(handler, kind); ++p) {
             Member m{};
-            EXPECT_EQ(Peer::FieldAt(handler, kind, p, &m.field), 1);
+            EXPECT_EQ(FieldAt(handler, kind, p, &m.field), 1);
             m.offset = offset;
             m.width = m.field.nFieldType == kFieldTypeInteger ? 2
                       : m.field.nFieldType == kFieldTypeText  ? static_cast<std::size_t>(m.field.lFieldSize)
@@ -132,7 +119,7 @@ void FillMember(unsigned char* record, const Member& m, std::int32_t seed) {
         case kFieldTypeText: {
             std::memset(record + m.offset, 0, m.width);
             const std::string text = "T" + std::to_string(seed);
-            std::memcpy(record + m.offset, text.data(), text.size());
+            std::copy(text.begin(), text.end(), record + m.offset);
             break;
         }
     }
@@ -169,8 +156,6 @@ struct LayoutCase {
     std::size_t stride;
     std::int32_t index;
     std::size_t elementOffset;
-    TypedAccess getTyped;
-    TypedAccess setTyped;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -191,13 +176,13 @@ TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueO
     Bytes array(arraySize, 0x5A);
     unsigned char* element = array.data() + c.elementOffset;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        FillMember(element, members[i], static_cast<std::int32_t>(c.kind * 100 + i));
+        FillMember(element, members[i], static_cast<std::int32_t>(c.kind * std::size_t{100} + i));
     }
     const Bytes written = array;
 
     CDaoRecordset& rs = Open(c.kind);
     rs.AddNew();
-    ASSERT_EQ(Peer::Set(handler, c.kind, array.data(), c.index), 0u);
+    ASSERT_EQ(Set(handler, c.kind, array.data(), c.index), 0u);
     rs.Update();
     EXPECT_EQ(array, written) << "the caller's array is not changed";
 
@@ -209,38 +194,29 @@ TEST_P(StorageRecordsLayout, ArrayElementRoundTripsThroughItsColumnsInCatalogueO
     }
 
     Bytes readArray(arraySize, 0xA5);
-    ASSERT_EQ(Peer::Get(handler, c.kind, readArray.data(), c.index), 0u);
+    ASSERT_EQ(Get(handler, c.kind, readArray.data(), c.index), 0u);
     Bytes expected(arraySize, 0xA5);
     std::memcpy(expected.data() + c.elementOffset, element, c.stride);
     EXPECT_EQ(readArray, expected) << "only the element is written, with every member as it was stored";
 
-    Bytes typed(c.stride, 0xA5);
-    ASSERT_EQ(c.getTyped(handler, typed.data()), 0u);
-    EXPECT_EQ(0, std::memcmp(typed.data(), element, c.stride)) << "the typed reader agrees";
-
-    // The typed writer stores the same row.
+    // A single record is element 0.
     Bytes again(element, element + c.stride);
     const std::int32_t otherId = firstColumn + 1;
     std::memcpy(again.data(), &otherId, 4);
     rs.AddNew();
-    ASSERT_EQ(c.setTyped(handler, again.data()), 0u);
+    ASSERT_EQ(Set(handler, c.kind, again.data(), 0), 0u);
     rs.Update();
     SeekFirstColumn(rs, otherId);
     Bytes back(c.stride, 0xA5);
-    ASSERT_EQ(c.getTyped(handler, back.data()), 0u);
+    ASSERT_EQ(Get(handler, c.kind, back.data(), 0), 0u);
     EXPECT_EQ(back, again);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StorageRecords, StorageRecordsLayout,
-    ::testing::Values(
-        LayoutCase{kTableStation, 58, 1, 58, Peer::GetTyped<_STDBSTATIONINFO>, Peer::SetTyped<_STDBSTATIONINFO>},
-        LayoutCase{kTableUnit, 60, 2, 120, Peer::GetTyped<_STDBUNITINFO>, Peer::SetTyped<_STDBUNITINFO>},
-        LayoutCase{kTableDrive, 20, 1, 20, Peer::GetTyped<_STDBDRIVEINFO>, Peer::SetTyped<_STDBDRIVEINFO>},
-        LayoutCase{kTableFile, 66, 3, 198, Peer::GetTyped<_STDBFILEINFO>, Peer::SetTyped<_STDBFILEINFO>},
-        LayoutCase{kTableCnct, 232, 2, 464, Peer::GetTyped<_STDBCNCTINFO>, Peer::SetTyped<_STDBCNCTINFO>},
-        LayoutCase{kTableHost, 4, 1, 4, Peer::GetTyped<_STDBHOSTINFO>, Peer::SetTyped<_STDBHOSTINFO>}),
-    [](const auto& info) { return std::string(TableName(info.param.kind)); });
+INSTANTIATE_TEST_SUITE_P(StorageRecords, StorageRecordsLayout,
+                         ::testing::Values(LayoutCase{kTableStation, 58, 1, 58}, LayoutCase{kTableUnit, 60, 2, 120},
+                                           LayoutCase{kTableDrive, 20, 1, 20}, LayoutCase{kTableFile, 66, 3, 198},
+                                           LayoutCase{kTableCnct, 232, 2, 464}, LayoutCase{kTableHost, 4, 1, 4}),
+                         [](const auto& info) { return std::string(TableName(info.param.kind)); });
 
 TEST_F(StorageRecordsTest, NullColumnsReadAsZeroNotAsWhatTheCallerHeld) {
     CDaoRecordset& rs = Open(kTableStation);
@@ -251,7 +227,7 @@ TEST_F(StorageRecordsTest, NullColumnsReadAsZeroNotAsWhatTheCallerHeld) {
 
     _STDBSTATIONINFO station;
     std::memset(&station, 0xCC, sizeof station);
-    ASSERT_EQ(Peer::GetTyped<_STDBSTATIONINFO>(handler, &station), 0u);
+    ASSERT_EQ(Get(handler, kTableStation, &station, 0), 0u);
     _STDBSTATIONINFO expected{};
     expected.lCpuID = 42;
     EXPECT_EQ(0, std::memcmp(&station, &expected, sizeof station));
@@ -263,13 +239,13 @@ TEST_F(StorageRecordsTest, EmptyTextMemberIsStoredAndLeftAsSpace) {
     std::strcpy(file.szFileName, "MAIN.QPG");
     CDaoRecordset& rs = Open(kTableFile);
     rs.AddNew();
-    ASSERT_EQ(Peer::SetTyped<_STDBFILEINFO>(handler, &file), 0u);
+    ASSERT_EQ(Set(handler, kTableFile, &file, 0), 0u);
     rs.Update();
     EXPECT_STREQ(file.szFileTitle, " ");
 
     SeekFirstColumn(rs, 9);
     _STDBFILEINFO back{};
-    ASSERT_EQ(Peer::GetTyped<_STDBFILEINFO>(handler, &back), 0u);
+    ASSERT_EQ(Get(handler, kTableFile, &back, 0), 0u);
     EXPECT_STREQ(back.szFileName, "MAIN.QPG");
     EXPECT_STREQ(back.szFileTitle, " ");
 }
@@ -287,8 +263,7 @@ TEST_F(StorageRecordsTest, TextMemberWithoutNulStopsTheWriteThere) {
 
     CDaoRecordset& rs = Open(kTableStation);
     rs.AddNew();
-    EXPECT_EQ(Peer::SetTyped<_STDBSTATIONINFO>(handler, &station),
-              static_cast<std::uint32_t>(dao::jet::kFieldTooSmall));
+    EXPECT_EQ(Set(handler, kTableStation, &station, 0), static_cast<std::uint32_t>(dao::jet::kFieldTooSmall));
     EXPECT_EQ(0, std::memcmp(&station, &before, sizeof station));
     rs.Update();
     SeekFirstColumn(rs, 3);
@@ -302,10 +277,10 @@ class StorageRecordsNoRecordType : public StorageRecordsTest, public ::testing::
 TEST_P(StorageRecordsNoRecordType, DispatchersDoNothingForTablesWithoutARecordType) {
     CDaoRecordset& rs = Open(kTableHost);  // stands on the default row
     Bytes array(512, 0xCC);
-    EXPECT_EQ(Peer::Get(handler, GetParam(), array.data(), 1), 0u);
+    EXPECT_EQ(Get(handler, GetParam(), array.data(), 1), 0u);
     EXPECT_EQ(array, Bytes(512, 0xCC));
     rs.Edit();
-    EXPECT_EQ(Peer::Set(handler, GetParam(), array.data(), 1), 0u);
+    EXPECT_EQ(Set(handler, GetParam(), array.data(), 1), 0u);
     EXPECT_EQ(array, Bytes(512, 0xCC));
 }
 
@@ -316,12 +291,12 @@ TEST_F(StorageRecordsTest, WithNothingSelectedAReadGivesAZeroRecordAndAWriteSets
     CDaoRecordset& rs = Open(kTableHost);
     ASSERT_EQ(handler.CloseShareDataBase(), 0u);
     _STDBHOSTINFO host{77};
-    EXPECT_EQ(Peer::GetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    EXPECT_EQ(Get(handler, kTableHost, &host, 0), 0u);
     EXPECT_EQ(host.lCpuID, 0);
 
     host.lCpuID = 5;
     rs.Edit();
-    EXPECT_EQ(Peer::SetTyped<_STDBHOSTINFO>(handler, &host), 0u);
+    EXPECT_EQ(Set(handler, kTableHost, &host, 0), 0u);
     rs.Update();
     rs.Requery();
     EXPECT_EQ(rs.GetFieldValue(0).lVal, -1) << "the row kept its value";

@@ -5,15 +5,12 @@
 
 #include "TopologyFixture.h"
 
-// Calls into the core behind the handler.
-struct TopologyBulkPeer {
-    static bool EngineObjectsClosed(GCVarnelShareDBHandler& h) {
-        return varnel::SessionOf(h).m_pDataBase == nullptr && varnel::SessionOf(h).m_pRecordset == nullptr;
-    }
-};
-using BulkPeer = TopologyBulkPeer;
-
 namespace {
+
+// Calls into the core behind the handler.
+bool EngineObjectsClosed(GCVarnelShareDBHandler& h) {
+    return varnel::SessionOf(h).m_pDataBase == nullptr && varnel::SessionOf(h).m_pRecordset == nullptr;
+}
 
 class TopologyBulk : public TopologyTest {
 protected:
@@ -27,7 +24,7 @@ protected:
                      .lNetworkNumber = 3,
                      .lLimit = 0,
                      .lAllStationNumber = 8});
-        for (std::int32_t cpu : {3, 4}) AddStation({.lCpuID = cpu, .szCpuTypeName = "Q06", .lRelayUnitID = 7});
+        for (std::int32_t cpu : {3, 4}) AddStation({.lCpuID = cpu, .szCpuTypeName = "VX-600", .lRelayUnitID = 7});
     }
 };
 
@@ -43,7 +40,7 @@ TEST_F(TopologyBulk, KeyMinusOneWritesEveryRow) {
     ASSERT_EQ(api().SetDataToRlyUnitIDInStation(-1, 12), 0u);
     EXPECT_EQ(Field(StationOf(3).lRelayUnitID), 12);
     EXPECT_EQ(Field(StationOf(4).lRelayUnitID), 12);
-    EXPECT_TRUE(BulkPeer::EngineObjectsClosed(handler));
+    EXPECT_TRUE(EngineObjectsClosed(handler));
 }
 
 TEST_F(TopologyBulk, OneKeyChangesOnlyThatFieldOfThatRow) {
@@ -80,7 +77,7 @@ TEST_F(TopologyBulk, MissingKeyReturnsEngineErrorAndWritesNothing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(api()), static_cast<std::uint32_t>(dao::jet::kNoCurrentRecord)) << c.name;
-        EXPECT_TRUE(BulkPeer::EngineObjectsClosed(handler)) << c.name;
+        EXPECT_TRUE(EngineObjectsClosed(handler)) << c.name;
     }
     const auto after = UnitsOfCpu(1);
     ASSERT_EQ(after.size(), units.size());
@@ -109,7 +106,7 @@ TEST_F(TopologyBulk, DatabaseThatCannotBeOpenedGivesTheEngineError) {
     RemoveDatabaseFile();
     EXPECT_EQ(api().SetDataToLimitInUnit(-1, 1), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
     EXPECT_EQ(api().SetDataToRlyUnitIDInStation(3, 1), static_cast<std::uint32_t>(dao::jet::kFileNotFound));
-    EXPECT_TRUE(BulkPeer::EngineObjectsClosed(handler));
+    EXPECT_TRUE(EngineObjectsClosed(handler));
 }
 
 }  // namespace

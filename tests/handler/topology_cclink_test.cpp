@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(TopologyCCLink, ExistenceCheckLooksOnlyAtSeriesThree) {
-    AddStation({.lCpuID = 1, .nCpuSeries = 2, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 1, .nCpuSeries = 2, .szCpuTypeName = "VX-600"});
     AddUnit(Listed(10, 1, 0));
     _STDBUNITINFO sentinel{};
     for (std::int32_t cpu : {1, 99}) {  // series 2; no Station row
@@ -33,7 +33,7 @@ TEST_F(TopologyCCLink, ExistenceCheckLooksOnlyAtSeriesThree) {
 }
 
 TEST_F(TopologyCCLink, ExistenceCheckReturnsQualifyingUnitsByUnitNumber) {
-    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
     AddUnit(Listed(10, 1, 5));
     AddUnit({.lUnitID = 11, .lCpuID = 1, .lLinkType = 0, .lStationType = 9});  // Zenring
     AddUnit({.lUnitID = 12, .lCpuID = 1, .lLinkType = 1, .lStationType = 8});  // other station type
@@ -64,9 +64,10 @@ TEST_F(TopologyCCLink, ExistenceCheckReturnsQualifyingUnitsByUnitNumber) {
 
 // More units than a read commonly meets: all of them, still in order.
 TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithManyUnits) {
-    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
     constexpr std::int32_t kUnits = 40;
     std::vector<_STDBUNITINFO> units;
+    units.reserve(kUnits);
     for (std::int32_t i = 0; i < kUnits; ++i) units.push_back(Listed(100 + i, 1, kUnits - i));
     ASSERT_EQ(api().SetShareDBData(kUnit, units.data(), kUnits), 0u);
 
@@ -78,7 +79,7 @@ TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithManyUnits) {
 }
 
 TEST_F(TopologyCCLink, ExistenceCheckOfCpuWithoutUnits) {
-    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
     HandedOver out;
     std::int32_t count = -1;
     EXPECT_EQ(api().GetCCLinkExistenceCheck(1, &count, &out.units), 0u);
@@ -107,16 +108,16 @@ TEST_F(TopologyCCLink, StationListSkipsStationsWithoutOwnUnitOrConnection) {
     AddUnit({.lUnitID = 12, .lCpuID = 1, .lLinkType = 1, .lStationNumber = 0});
 
     // Behind unit 12, stored out of order.
-    AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "Q06", .lRelayUnitID = 12, .lCnctStationNumber = 3});
+    AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "VX-600", .lRelayUnitID = 12, .lCnctStationNumber = 3});
     AddUnit({.lUnitID = 20, .lCpuID = 2, .lLinkType = 1, .lStationNumber = 3});
     // Its units hold station 1 only as a Zenring unit, and a CC-Link one at 2.
-    AddConnectedStation({.lCpuID = 3, .szCpuTypeName = "Q06", .lRelayUnitID = 12, .lCnctStationNumber = 1});
+    AddConnectedStation({.lCpuID = 3, .szCpuTypeName = "VX-600", .lRelayUnitID = 12, .lCnctStationNumber = 1});
     AddUnit({.lUnitID = 30, .lCpuID = 3, .lLinkType = 0, .lStationNumber = 1});
     AddUnit({.lUnitID = 31, .lCpuID = 3, .lLinkType = 1, .lStationNumber = 2});
     // Its own unit exists, but its CPU has no "Cnct" row.
-    AddStation({.lCpuID = 4, .szCpuTypeName = "Q06", .lRelayUnitID = 12, .lCnctStationNumber = 2});
+    AddStation({.lCpuID = 4, .szCpuTypeName = "VX-600", .lRelayUnitID = 12, .lCnctStationNumber = 2});
     AddUnit({.lUnitID = 40, .lCpuID = 4, .lLinkType = 1, .lStationNumber = 2});
-    AddConnectedStation({.lCpuID = 5, .szCpuTypeName = "Q06", .lRelayUnitID = 12, .lCnctStationNumber = 0});
+    AddConnectedStation({.lCpuID = 5, .szCpuTypeName = "VX-600", .lRelayUnitID = 12, .lCnctStationNumber = 0});
     AddUnit({.lUnitID = 50, .lCpuID = 5, .lLinkType = 1, .lStationNumber = 0});
 
     HandedOver out;
@@ -156,7 +157,7 @@ TEST_F(TopologyCCLink, StationListOfAnUnrelayedUnitAndOfNone) {
 }
 
 TEST_F(TopologyCCLink, EngineErrorsAreReturnedWithNothingHandedOver) {
-    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
     AddUnit(Listed(10, 1, 0));
     RemoveDatabaseFile();
     const auto missing = static_cast<std::uint32_t>(dao::jet::kFileNotFound);

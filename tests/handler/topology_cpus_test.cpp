@@ -18,8 +18,9 @@ protected:
     void SetUp() override {
         TopologyTest::SetUp();
         // Stored order 30, 10, 20 behind unit 50; 40 behind unit 60.
-        for (std::int32_t cpu : {30, 10, 20}) AddStation({.lCpuID = cpu, .szCpuTypeName = "Q06", .lRelayUnitID = 50});
-        AddStation({.lCpuID = 40, .szCpuTypeName = "Q06", .lRelayUnitID = 60});
+        for (std::int32_t cpu : {30, 10, 20})
+            AddStation({.lCpuID = cpu, .szCpuTypeName = "VX-600", .lRelayUnitID = 50});
+        AddStation({.lCpuID = 40, .szCpuTypeName = "VX-600", .lRelayUnitID = 60});
     }
 };
 
@@ -80,11 +81,11 @@ protected:
         return ids;
     }
 
-    // A CPU of type "Q06" with the two networked units of the reference
+    // A CPU of type "VX-600" with the two networked units of the reference
     // configuration, stored in descending "Head IO Number"; `change` alters
     // the second unit (Head IO 32).
     void AddNetworkedCpu(std::int32_t cpu, const std::function<void(_STDBUNITINFO&)>& change = {},
-                         const char* typeName = "Q06") {
+                         const char* typeName = "VX-600") {
         _STDBSTATIONINFO station{.lCpuID = cpu};
         std::strcpy(station.szCpuTypeName, typeName);
         AddStation(station);
@@ -157,11 +158,11 @@ TEST_F(TopologyClones, NetworkedCpuComparesItsOwnUnits) {
     AddNetworkedCpu(16);
     AddUnit(ReferenceUnit(1603, 16, 64));
     // Same type and units, but stored in ascending "Head IO Number": a clone.
-    AddStation({.lCpuID = 17, .szCpuTypeName = "Q06"});
+    AddStation({.lCpuID = 17, .szCpuTypeName = "VX-600"});
     AddUnit(ReferenceUnit(1701, 17, 0));
     AddUnit(ReferenceUnit(1702, 17, 32));
     // Another type with the very same units: no candidate.
-    AddStation({.lCpuID = 18, .szCpuTypeName = "Q12"});
+    AddStation({.lCpuID = 18, .szCpuTypeName = "VX-R12"});
     AddUnit(ReferenceUnit(1801, 18, 0));
     AddUnit(ReferenceUnit(1802, 18, 32));
 
@@ -176,7 +177,7 @@ TEST_F(TopologyClones, NetworkedCpuComparesItsOwnUnits) {
 // to letter case.
 TEST_F(TopologyClones, TypeNamesMatchWhateverTheirCase) {
     AddNetworkedCpu(1);
-    AddNetworkedCpu(2, {}, "q06");
+    AddNetworkedCpu(2, {}, "vx-600");
     EXPECT_EQ(Clones(1), (std::vector<std::int32_t>{1, 2}));
 }
 
@@ -199,7 +200,7 @@ protected:
     }
 
     void AddLocalCpu(std::int32_t cpu, std::int32_t relayUnit) {
-        AddStation({.lCpuID = cpu, .szCpuTypeName = "L02", .lRelayUnitID = relayUnit});
+        AddStation({.lCpuID = cpu, .szCpuTypeName = "VX-200", .lRelayUnitID = relayUnit});
         _STDBUNITINFO local = ReferenceUnit(cpu * 10, cpu, 0);
         local.lNetworkNumber = -1;
         AddUnit(local);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "TopologyFixture.h"
+#include "module/Gate.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ protected:
         TopologyTest::SetUp();
         // CPU 1 (series 3) with a CC-Link unit 10, and a station behind it;
         // a Zenring network 4 of two connected CPUs.
-        AddConnectedStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "Q06"});
+        AddConnectedStation({.lCpuID = 1, .nCpuSeries = 3, .szCpuTypeName = "VX-600"});
         AddUnit({.lUnitID = 10, .lCpuID = 1, .lLinkType = 1, .lStationType = 9, .lStationNumber = 0});
-        AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "Q06", .lRelayUnitID = 10, .lCnctStationNumber = 1});
+        AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "VX-600", .lRelayUnitID = 10, .lCnctStationNumber = 1});
         AddUnit({.lUnitID = 20, .lCpuID = 2, .lLinkType = 1, .lStationNumber = 1});
         AddUnit({.lUnitID = 30, .lCpuID = 1, .lNetworkNumber = 4, .lStationNumber = 1, .lAllStationNumber = 2});
         AddUnit({.lUnitID = 31, .lCpuID = 2, .lNetworkNumber = 4, .lStationNumber = 2, .lAllStationNumber = 2});
@@ -55,7 +56,7 @@ protected:
     }
 
     // Runs `call` with the array allocations after the first `allowed` failing.
-    std::uint32_t WithArraysFailingAfter(int allowed, const std::function<std::uint32_t()>& call) {
+    static std::uint32_t WithArraysFailingAfter(int allowed, const std::function<std::uint32_t()>& call) {
         g_arrayAllocationsLeft = allowed;
         const std::uint32_t status = call();
         g_arrayAllocationsLeft = -1;
@@ -90,7 +91,8 @@ TEST_F(TopologyMemory, TotalStationCounts) {
     EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetCCLinkTotalStationCount(10, &total); }), 1u);
     EXPECT_EQ(total, 0);
     total = 5;
-    EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetZenringTotalStationCount(30, &total); }), 0x8301u);
+    EXPECT_EQ(WithArraysFailingAfter(0, [&] { return api().GetZenringTotalStationCount(30, &total); }),
+              varnel::kZenringTotalNoMemory);
     EXPECT_EQ(total, -1);
 }
 

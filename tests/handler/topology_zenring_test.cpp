@@ -61,7 +61,7 @@ protected:
     // A Zenring unit on the network, with a Station row for its CPU.
     void AddStationUnit(std::int32_t unit, std::int32_t cpu, std::int32_t stationNumber, bool connected = true,
                         std::int32_t stationType = 0) {
-        _STDBSTATIONINFO station{.lCpuID = cpu, .szCpuTypeName = "Q06", .lCnctStationNumber = stationNumber};
+        _STDBSTATIONINFO station{.lCpuID = cpu, .szCpuTypeName = "VX-600", .lCnctStationNumber = stationNumber};
         if (connected)
             AddConnectedStation(station);
         else
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(TopologyZenringStations, NetworkWithoutTotalListsNothing) {
     AddUnit({.lUnitID = 10, .lCpuID = 1, .lNetworkNumber = kNetwork, .lStationNumber = 1, .lAllStationNumber = 0});
-    AddConnectedStation({.lCpuID = 1, .szCpuTypeName = "Q06"});
+    AddConnectedStation({.lCpuID = 1, .szCpuTypeName = "VX-600"});
     for (std::int32_t unit : {10, 99}) {
         HandedOver out;
         std::int32_t count = -1;
@@ -133,7 +133,7 @@ TEST_F(TopologyZenringStations, UnitsThatCannotHoldAStationAreLeftOut) {
     AddStationUnit(10, 1, 64);
     AddStationUnit(11, 11, 0);
     // A CC-Link unit on the same network number takes no station number.
-    AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "Q06"});
+    AddConnectedStation({.lCpuID = 2, .szCpuTypeName = "VX-600"});
     AddUnit({.lUnitID = 20, .lCpuID = 2, .lLinkType = 1, .lNetworkNumber = kNetwork, .lStationNumber = 7});
     AddStationUnit(50, 5, 7);
     ExpectList(10, {{11, 11}, {50, 5}, {10, 1}});

@@ -26,7 +26,7 @@ TEST_F(HostTest, RecordServicesThroughThePlugin) {
     _STDBSTATIONINFO stations[2] = {};
     for (int i = 0; i < 2; ++i) {
         stations[i].lCpuID = first + i;
-        std::strcpy(stations[i].szCpuTypeName, i == 0 ? "Q06 \"main\"" : "Q03");
+        std::strcpy(stations[i].szCpuTypeName, i == 0 ? "VX-600 \"main\"" : "VX-300");
     }
     ASSERT_EQ(db().SetShareDBData(kTableStation, stations, 2), 0u);
     _STDBUNITINFO units[3] = {};

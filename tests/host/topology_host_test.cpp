@@ -49,7 +49,7 @@ protected:
         _STDBSTATIONINFO station{};
         station.lCpuID = cpu;
         station.nCpuSeries = series;
-        std::strcpy(station.szCpuTypeName, "Q06");
+        std::strcpy(station.szCpuTypeName, "VX-600");
         station.lRelayUnitID = relayUnit;
         station.lCnctStationNumber = cnctStation;
         ASSERT_EQ(m_handler->SetShareDBData(kTableStation, &station, 1), 0u);

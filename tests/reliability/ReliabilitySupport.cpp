@@ -78,7 +78,7 @@ ChildProcess::~ChildProcess() {
     ::close(m_read);
 }
 
-void ChildProcess::Mark(char mark) {
+void ChildProcess::Mark(char mark) const {
     if (::write(m_write, &mark, 1) != 1) ::_exit(3);
 }
 
@@ -111,7 +111,7 @@ bool ChildProcess::WaitForMark(char mark, std::chrono::milliseconds timeout) {
     }
 }
 
-void ChildProcess::Kill() {
+void ChildProcess::Kill() const {
     if (!m_reaped && m_pid > 0) ::kill(m_pid, SIGKILL);
 }
 
@@ -130,6 +130,7 @@ std::vector<int> RunTogether(const std::vector<std::function<int()>>& jobs, bool
     std::vector<int> codes(jobs.size(), -1);
     if (inProcesses) {
         std::vector<std::unique_ptr<ChildProcess>> children;
+        children.reserve(jobs.size());
         for (const auto& job : jobs) {
             children.push_back(std::make_unique<ChildProcess>([&job](ChildProcess&) { return job(); }));
         }

@@ -96,12 +96,12 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // In the child: tells the test that `mark` was reached.
-    void Mark(char mark);
+    void Mark(char mark) const;
 
     // In the test: waits (up to `timeout`) until the child sends `mark`.
     bool WaitForMark(char mark, std::chrono::milliseconds timeout);
     // Sends SIGKILL.
-    void Kill();
+    void Kill() const;
     // Waits for the child's end: its exit code, or 128 + the signal that
     // ended it. Afterwards Marks() holds everything it sent.
     int Wait();

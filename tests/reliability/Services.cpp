@@ -53,35 +53,35 @@ const std::vector<Service>& EveryService() {
     using F = std::string;  // the copy folder
     static const std::vector<Service> services = {
         {"GetShareDBData", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              Block rows(4 * sizeof(_STDBCNCTINFO));
              std::int32_t count = 4;
              return db.GetShareDBData(varnel::kTableUnit, varnel::kIDKindCpu, 1, rows.get(), &count);
          }},
         {"SetShareDBData", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              auto units = Units(1, 2, 10);
              return db.SetShareDBData(varnel::kTableUnit, units.data(), 2);
          }},
         {"GetAllID", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              std::int32_t ids[4] = {};
              std::int32_t count = 4;
              return db.GetAllID(varnel::kIDKindUnit, ids, &count);
          }},
-        {"ChangeHostStation", Replaces::Nothing, false, [](Api& db, F) { return db.ChangeHostStation(1); }},
+        {"ChangeHostStation", Replaces::Nothing, false, [](Api& db, const F&) { return db.ChangeHostStation(1); }},
         {"ClearShareDBData", Replaces::Nothing, false,
-         [](Api& db, F) { return db.ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, 1); }},
+         [](Api& db, const F&) { return db.ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, 1); }},
         {"GetNewID", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              std::int32_t id = 0;
              return db.GetNewID(varnel::kIDKindCpu, 1, &id);
          }},
-        {"CreateShareDataBase", Replaces::Nothing, true, [](Api& db, F) { return db.CreateShareDataBase(0); }},
+        {"CreateShareDataBase", Replaces::Nothing, true, [](Api& db, const F&) { return db.CreateShareDataBase(0); }},
         {"DownLoadDataBase", Replaces::Copy, true,
          [](Api& db, F folder) { return db.DownLoadDataBase(0, folder.data()); }},
         {"GetHostStation", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              std::int32_t cpu = 0;
              return db.GetHostStation(&cpu);
          }},
@@ -90,32 +90,33 @@ const std::vector<Service>& EveryService() {
              std::int32_t flag = 0;
              return db.IsExistShareDataBase(0, nullptr, &flag) | db.IsExistShareDataBase(0, folder.data(), &flag);
          }},
-        {"SetDataToLimitInUnit", Replaces::Nothing, false, [](Api& db, F) { return db.SetDataToLimitInUnit(-1, 3); }},
+        {"SetDataToLimitInUnit", Replaces::Nothing, false,
+         [](Api& db, const F&) { return db.SetDataToLimitInUnit(-1, 3); }},
         {"SetDataToAllStationNumberInUnit", Replaces::Nothing, false,
-         [](Api& db, F) { return db.SetDataToAllStationNumberInUnit(-1, 3); }},
+         [](Api& db, const F&) { return db.SetDataToAllStationNumberInUnit(-1, 3); }},
         {"GetCpuIDInStationFromRlyUnitID", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              std::int32_t cpus[4] = {};
              std::int32_t count = 4;
              return db.GetCpuIDInStationFromRlyUnitID(10, cpus, &count);
          }},
         {"SetDataToRlyUnitIDInStation", Replaces::Nothing, false,
-         [](Api& db, F) { return db.SetDataToRlyUnitIDInStation(-1, 10); }},
+         [](Api& db, const F&) { return db.SetDataToRlyUnitIDInStation(-1, 10); }},
         {"GetCCLinkExistenceCheck", Replaces::Nothing, false,
-         [](Api& db, F) { return CallUnitCheck(db, &Api::GetCCLinkExistenceCheck); }},
+         [](Api& db, const F&) { return CallUnitCheck(db, &Api::GetCCLinkExistenceCheck); }},
         {"GetZENRINGExistenceCheck", Replaces::Nothing, false,
-         [](Api& db, F) { return CallUnitCheck(db, &Api::GetZENRINGExistenceCheck); }},
+         [](Api& db, const F&) { return CallUnitCheck(db, &Api::GetZENRINGExistenceCheck); }},
         {"GetZenringTotalStationCount", Replaces::Nothing, false,
-         [](Api& db, F) { return CallTotal(db, &Api::GetZenringTotalStationCount); }},
+         [](Api& db, const F&) { return CallTotal(db, &Api::GetZenringTotalStationCount); }},
         {"GetStationOfZenringInformation", Replaces::Nothing, false,
-         [](Api& db, F) { return CallStationList(db, &Api::GetStationOfZenringInformation); }},
+         [](Api& db, const F&) { return CallStationList(db, &Api::GetStationOfZenringInformation); }},
         {"GetCCLinkTotalStationCount", Replaces::Nothing, false,
-         [](Api& db, F) { return CallTotal(db, &Api::GetCCLinkTotalStationCount); }},
+         [](Api& db, const F&) { return CallTotal(db, &Api::GetCCLinkTotalStationCount); }},
         {"GetStationOfCCLinkInformation", Replaces::Nothing, false,
-         [](Api& db, F) { return CallStationList(db, &Api::GetStationOfCCLinkInformation); }},
-        {"RemodelDataBase", Replaces::Nothing, true, [](Api& db, F) { return db.RemodelDataBase(0); }},
+         [](Api& db, const F&) { return CallStationList(db, &Api::GetStationOfCCLinkInformation); }},
+        {"RemodelDataBase", Replaces::Nothing, true, [](Api& db, const F&) { return db.RemodelDataBase(0); }},
         {"GetCloneCpuID", Replaces::Nothing, false,
-         [](Api& db, F) {
+         [](Api& db, const F&) {
              std::int32_t count = 0;
              return db.GetCloneCpuID(1, nullptr, &count);
          }},

@@ -261,7 +261,7 @@ const Case kCases[] = {
          return std::vector<std::string>{share, outside};
      },
      {0, kInvalidPath, kInvalidPath, kInvalidPath, kInvalidPath, 0, kInvalidPath, 1}},
-    {"a \"Unit\" table without \"Limit\"",
+    {R"(a "Unit" table without "Limit")",
      [](const std::string& share, const TempDir&) {
          EXPECT_TRUE(RawSql(share, "ALTER TABLE \"Unit\" DROP COLUMN \"Limit\""));
          return std::vector<std::string>{share};
@@ -279,7 +279,8 @@ class BadNeighbours : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadNeighbours, EveryServiceRefusesAndNothingChanges) {
     const Case& c = GetParam();
-    TempDir dir, scratch;
+    TempDir dir;
+    TempDir scratch;
     {
         Project project(dir.path());
         ASSERT_EQ(project.api().CreateShareDataBase(varnel::kDBNetworkInformation), 0u);

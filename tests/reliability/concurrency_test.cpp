@@ -37,11 +37,12 @@ TEST(Concurrency, EightProcessesDrawDistinctIdentifiers) {
     TempDir dir;
     CreateShareDatabase(dir.path());
 
-    SharedArray<std::int32_t> ids(kProcesses * kDraws);
+    SharedArray<std::int32_t> ids(static_cast<std::size_t>(kProcesses) * kDraws);
     SharedArray<std::int32_t> lockedRetries(kProcesses);
     std::vector<std::function<int()>> jobs;
+    jobs.reserve(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
-        jobs.push_back([&, p] {
+        jobs.emplace_back([&, p] {
             Project project(dir.path());
             for (int i = 0; i < kDraws; ++i) {
                 std::int32_t id = 0;
@@ -49,7 +50,7 @@ TEST(Concurrency, EightProcessesDrawDistinctIdentifiers) {
                 // A draw refused with the locking error reserved nothing: try again.
                 while ((status = project.api().GetNewID(varnel::kIDKindCpu, 1, &id)) == kLocked) ++lockedRetries[p];
                 if (status != 0) return 10;
-                ids[static_cast<std::size_t>(p * kDraws + i)] = id;
+                ids[static_cast<std::size_t>(p) * kDraws + i] = id;
             }
             return 0;
         });
@@ -94,7 +95,7 @@ public:
         std::int64_t torn;  // a call's rows seen in part
     };
 
-    MixedLoad() : m_statuses(kWriters * kBatches), m_tallies(kReaders), m_writersDone(1) {
+    MixedLoad() : m_statuses(static_cast<std::size_t>(kWriters) * kBatches), m_tallies(kReaders), m_writersDone(1) {
         CreateShareDatabase(m_dir.path());
     }
 
@@ -102,8 +103,9 @@ public:
     // to run to its end.
     bool Run(bool inProcesses) {
         std::vector<std::function<int()>> jobs;
-        for (int w = 0; w < kWriters; ++w) jobs.push_back([this, w] { return Writer(w); });
-        for (int r = 0; r < kReaders; ++r) jobs.push_back([this, r] { return Reader(r); });
+        jobs.reserve(kWriters);
+        for (int w = 0; w < kWriters; ++w) jobs.emplace_back([this, w] { return Writer(w); });
+        for (int r = 0; r < kReaders; ++r) jobs.emplace_back([this, r] { return Reader(r); });
         const std::vector<int> codes = RunTogether(jobs, inProcesses);
         return std::all_of(codes.begin(), codes.end(), [](int code) { return code == 0; });
     }
@@ -119,7 +121,7 @@ public:
         std::int64_t expectedUnits = 0;
         for (int w = 0; w < kWriters; ++w) {
             for (int b = 0; b < kBatches; ++b) {
-                const std::uint32_t status = m_statuses[static_cast<std::size_t>(w * kBatches + b)];
+                const std::uint32_t status = m_statuses[static_cast<std::size_t>(w) * kBatches + b];
                 const std::int32_t count = UnitCount(project.api(), Cpu(w, b));
                 if (status == 0) {
                     ++stored;
@@ -149,7 +151,7 @@ public:
         EXPECT_EQ(total.torn, 0) << "a reader saw part of a call";
         EXPECT_GT(total.reads, 0);
         Figures(subject)
-            .Add("write calls", kWriters * kBatches)
+            .Add("write calls", static_cast<std::int64_t>(kWriters) * kBatches)
             .Add("stored", stored)
             .Add("locked", locked)
             .Add("other errors", otherErrors)
@@ -168,7 +170,7 @@ private:
         Project project(m_dir.path());
         for (int b = 0; b < kBatches; ++b) {
             auto units = Units(Cpu(w, b), kBatchUnits, Cpu(w, b) * kBatchUnits);
-            m_statuses[static_cast<std::size_t>(w * kBatches + b)] =
+            m_statuses[static_cast<std::size_t>(w) * kBatches + b] =
                 project.api().SetShareDBData(varnel::kTableUnit, units.data(), kBatchUnits);
         }
         m_writersDone[0].fetch_add(1);

@@ -68,7 +68,8 @@ protected:
         ASSERT_EQ(project.api().CreateShareDataBase(varnel::kDBNetworkInformation), 0u);
     }
 
-    void Store(GCVarnelShareDBHandler_Abstruct& db, std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
+    static void Store(GCVarnelShareDBHandler_Abstruct& db, std::int32_t cpu, std::int32_t count,
+                      std::int32_t firstUnit) {
         auto units = Units(cpu, count, firstUnit);
         ASSERT_EQ(db.SetShareDBData(varnel::kTableUnit, units.data(), count), 0u);
     }
@@ -78,76 +79,100 @@ protected:
     // kill comes at a random moment of the call; the others at a random
     // moment of its commit, counted from the moment the journal turns hot
     // (a short window that picks over the whole call would seldom hit).
+    // What the rounds of a scenario found.
+    struct Tally {
+        int kills = 0;
+        int finishedFirst = 0;
+        int whole = 0;
+        int absent = 0;
+        int partial = 0;
+        int integrityOk = 0;
+        int hotJournals = 0;
+        int rolledBackByRead = 0;
+        int worksAfter = 0;
+        int tempFilesLeft = 0;
+    };
+
     void RunKills(const KillScenario& scenario) {
         std::mt19937 random(12345);
         CallTiming timing = Calibrate(scenario);
         ASSERT_GT(timing.call.count(), 0);
 
+        Tally t;
         int round = 1;
-        int kills = 0, finishedFirst = 0, whole = 0, absent = 0, partial = 0;
-        int integrityOk = 0, hotJournals = 0, rolledBackByRead = 0, worksAfter = 0, tempFilesLeft = 0;
         const int wanted = KillsWanted();
-        for (; kills < wanted && round <= 4 * wanted; ++round) {
+        for (; t.kills < wanted && round <= 4 * wanted; ++round) {
             scenario.prepare(round);
-            auto child = Start(scenario, round);
-            ASSERT_TRUE(child->WaitForMark(ChildProcess::kStarted, std::chrono::seconds(60)));
             const bool inCommit = round % 2 == 0 && timing.commit.count() > 0;
-            if (inCommit && !WaitForJournal(*child)) {
-                child->Kill();  // the call ended before its commit was seen (or hangs)
-                child->Wait();
-            } else {
-                const Micros window = inCommit ? timing.commit * 5 / 4 : timing.call;
-                std::this_thread::sleep_for(
-                    Micros(std::uniform_int_distribution<std::int64_t>(0, window.count())(random)));
-                child->Kill();
-                child->Wait();
-            }
-            const bool finished = child->Marks().find(ChildProcess::kFinished) != std::string::npos;
-            finished ? ++finishedFirst : ++kills;
+            bool finished = false;
+            ASSERT_NO_FATAL_FAILURE(KillDuring(scenario, round, inCommit, timing, random, finished));
+            finished ? ++t.finishedFirst : ++t.kills;
             // The commit window follows the call's real end, which load moves.
             if (inCommit) timing.commit = finished ? timing.commit * 7 / 8 : timing.commit * 9 / 8;
-
-            const bool journal = HotJournalLeft(Path());
-            hotJournals += journal ? 1 : 0;
-            {
-                Project project(m_dir.path());
-                const Outcome outcome = scenario.judge(project.api(), round);
-                outcome == Outcome::Whole ? ++whole : outcome == Outcome::Absent ? ++absent : ++partial;
-                if (journal && !HotJournalLeft(Path())) ++rolledBackByRead;
-                integrityOk += IntegrityCheck(Path()) == "ok" ? 1 : 0;
-                std::int32_t id = 0;
-                worksAfter += project.api().GetNewID(varnel::kIDKindDrive, 1, &id) == 0 ? 1 : 0;
-            }
-            // A copy being made when its maker was killed stays behind until
-            // a later transfer into the folder sweeps it (the engine's
-            // workspace tests show that); the rounds here remove it at once.
-            for (const std::string& name : StrayFiles(m_dir.path())) {
-                ++tempFilesLeft;
-                std::filesystem::remove(m_dir.file(name));
-            }
+            Judge(scenario, round, t);
         }
         const int rounds = round - 1;
-        EXPECT_GE(kills, wanted);
-        EXPECT_EQ(integrityOk, rounds);
-        EXPECT_EQ(partial, 0);
-        EXPECT_EQ(rolledBackByRead, hotJournals) << "a read-only service rolls a killed writer's journal back";
-        EXPECT_EQ(worksAfter, rounds);
+        EXPECT_GE(t.kills, wanted);
+        EXPECT_EQ(t.integrityOk, rounds);
+        EXPECT_EQ(t.partial, 0);
+        EXPECT_EQ(t.rolledBackByRead, t.hotJournals) << "a read-only service rolls a killed writer's journal back";
+        EXPECT_EQ(t.worksAfter, rounds);
         Figures(scenario.name)
-            .Add("kills", kills)
-            .Add("finished before the kill", finishedFirst)
-            .Add("integrity ok", integrityOk)
-            .Add("whole", whole)
-            .Add("absent", absent)
-            .Add("partial calls", partial)
-            .Add("hot journals left", hotJournals)
-            .Add("rolled back by a read", rolledBackByRead)
-            .Add("library works after", worksAfter)
-            .Add("temporary files left", tempFilesLeft)
+            .Add("kills", t.kills)
+            .Add("finished before the kill", t.finishedFirst)
+            .Add("integrity ok", t.integrityOk)
+            .Add("whole", t.whole)
+            .Add("absent", t.absent)
+            .Add("partial calls", t.partial)
+            .Add("hot journals left", t.hotJournals)
+            .Add("rolled back by a read", t.rolledBackByRead)
+            .Add("library works after", t.worksAfter)
+            .Add("temporary files left", t.tempFilesLeft)
             .Add("call us", timing.call.count())
             .Print();
     }
 
 private:
+    // Runs the call in a child and kills it at a random moment of the call,
+    // or of its commit; `finished` when the call finished before the kill.
+    void KillDuring(const KillScenario& scenario, int round, bool inCommit, const CallTiming& timing,
+                    std::mt19937& random, bool& finished) {
+        auto child = Start(scenario, round);
+        ASSERT_TRUE(child->WaitForMark(ChildProcess::kStarted, std::chrono::seconds(60)));
+        if (inCommit && !WaitForJournal(*child)) {
+            child->Kill();  // the call ended before its commit was seen (or hangs)
+            child->Wait();
+        } else {
+            const Micros window = inCommit ? timing.commit * 5 / 4 : timing.call;
+            std::this_thread::sleep_for(Micros(std::uniform_int_distribution<std::int64_t>(0, window.count())(random)));
+            child->Kill();
+            child->Wait();
+        }
+        finished = child->Marks().find(ChildProcess::kFinished) != std::string::npos;
+    }
+
+    // What the killed call left: the file, its journal, its stray copies.
+    void Judge(const KillScenario& scenario, int round, Tally& t) {
+        const bool journal = HotJournalLeft(Path());
+        t.hotJournals += journal ? 1 : 0;
+        {
+            Project project(m_dir.path());
+            const Outcome outcome = scenario.judge(project.api(), round);
+            outcome == Outcome::Whole ? ++t.whole : outcome == Outcome::Absent ? ++t.absent : ++t.partial;
+            if (journal && !HotJournalLeft(Path())) ++t.rolledBackByRead;
+            t.integrityOk += IntegrityCheck(Path()) == "ok" ? 1 : 0;
+            std::int32_t id = 0;
+            t.worksAfter += project.api().GetNewID(varnel::kIDKindDrive, 1, &id) == 0 ? 1 : 0;
+        }
+        // A copy being made when its maker was killed stays behind until
+        // a later transfer into the folder sweeps it (the engine's
+        // workspace tests show that); the rounds here remove it at once.
+        for (const std::string& name : StrayFiles(m_dir.path())) {
+            ++t.tempFilesLeft;
+            std::filesystem::remove(m_dir.file(name));
+        }
+    }
+
     std::unique_ptr<ChildProcess> Start(const KillScenario& scenario, int round) {
         return std::make_unique<ChildProcess>([&scenario, round, this](ChildProcess& self) {
             Project project(m_dir.path());

@@ -62,44 +62,45 @@ const std::vector<WritingOperation>& WritingOperations() {
     using Api = GCVarnelShareDBHandler_Abstruct;
     static const std::vector<WritingOperation> operations = {
         {"SetShareDBData (Unit)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              auto units = Units(50, 40, 5000);
              return db.SetShareDBData(varnel::kTableUnit, units.data(), static_cast<std::int32_t>(units.size()));
          }},
         {"SetShareDBData (Host)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              _STDBHOSTINFO host{3};
              return db.SetShareDBData(varnel::kTableHost, &host, 1);
          }},
         {"ClearShareDBData (Unit)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              return db.ClearShareDBData(varnel::kTableUnit, nullptr, varnel::kIDKindCpu, varnel::kAllRows);
          }},
         {"ClearShareDBData (ID Master)", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              std::string password = kClearPassword;
              return db.ClearShareDBData(varnel::kTableIDMaster, password.data(), varnel::kIDKindCpu, varnel::kAllRows);
          }},
         {"GetNewID", Destination::Share, false,
-         [](Api& db, std::string) {
+         [](Api& db, const std::string&) {
              std::int32_t id = 0;
              return db.GetNewID(varnel::kIDKindUnit, 3, &id);
          }},
-        {"ChangeHostStation", Destination::Share, false, [](Api& db, std::string) { return db.ChangeHostStation(2); }},
+        {"ChangeHostStation", Destination::Share, false,
+         [](Api& db, const std::string&) { return db.ChangeHostStation(2); }},
         {"SetDataToLimitInUnit", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToLimitInUnit(varnel::kAllRows, 7); }},
+         [](Api& db, const std::string&) { return db.SetDataToLimitInUnit(varnel::kAllRows, 7); }},
         {"SetDataToAllStationNumberInUnit", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToAllStationNumberInUnit(varnel::kAllRows, 9); }},
+         [](Api& db, const std::string&) { return db.SetDataToAllStationNumberInUnit(varnel::kAllRows, 9); }},
         {"SetDataToRlyUnitIDInStation", Destination::Share, false,
-         [](Api& db, std::string) { return db.SetDataToRlyUnitIDInStation(varnel::kAllRows, 5); }},
+         [](Api& db, const std::string&) { return db.SetDataToRlyUnitIDInStation(varnel::kAllRows, 5); }},
         {"CreateShareDataBase", Destination::Share, true,
-         [](Api& db, std::string) { return db.CreateShareDataBase(varnel::kDBNetworkInformation); }},
+         [](Api& db, const std::string&) { return db.CreateShareDataBase(varnel::kDBNetworkInformation); }},
         {"UpLoadDataBase", Destination::Share, false,
          [](Api& db, std::string folder) { return db.UpLoadDataBase(varnel::kDBNetworkInformation, folder.data()); }},
         {"DownLoadDataBase", Destination::Copy, false,
          [](Api& db, std::string folder) { return db.DownLoadDataBase(varnel::kDBNetworkInformation, folder.data()); }},
         {"RemodelDataBase", Destination::Share, false,
-         [](Api& db, std::string) { return db.RemodelDataBase(varnel::kDBNetworkInformation); }},
+         [](Api& db, const std::string&) { return db.RemodelDataBase(varnel::kDBNetworkInformation); }},
     };
     return operations;
 }
@@ -242,7 +243,10 @@ TEST_F(FaultTest, FileSizeLimitDuringEveryWritingOperation) {
                                         size / 2, size - 1, size, size + 4096, size * 4, rlim_t{1} << 30};
     int refusedTotal = 0;
     for (const WritingOperation& operation : WritingOperations()) {
-        int refused = 0, unchangedAfterRefusal = 0, done = 0, rolledBack = 0;
+        int refused = 0;
+        int unchangedAfterRefusal = 0;
+        int done = 0;
+        int rolledBack = 0;
         std::size_t strays = 0;
         for (const rlim_t limit : limits) {
             const Trial trial = Run(operation, [limit] { LimitFileSize(limit); });
@@ -277,7 +281,8 @@ TEST_F(FaultTest, ReadOnlyFolderDuringEveryWritingOperation) {
     if (::geteuid() == 0 && !StatusInChild(BecomeUnprivileged, [] { return 0u; })) {
         GTEST_SKIP() << "running as root, and cannot switch to an unprivileged user";
     }
-    int refused = 0, unchanged = 0;
+    int refused = 0;
+    int unchanged = 0;
     std::size_t strays = 0;
     for (const WritingOperation& operation : WritingOperations()) {
         const Trial trial = Run(operation, [this] {
@@ -353,11 +358,6 @@ protected:
     // checks every trial with `verdict`. The commit's steps come last, and
     // every one of the last calls of a step is made to fail.
     void FaultEveryStep(const Verdict& verdict) {
-        struct Fault {
-            FaultStep step;
-            FaultWhen when;
-            const char* name;
-        };
         static constexpr Fault kFaults[] = {
             {FaultStep::Write, FaultWhen::Before, "write"},
             {FaultStep::Truncate, FaultWhen::Before, "truncate"},
@@ -366,19 +366,11 @@ protected:
             {FaultStep::Delete, FaultWhen::Before, "delete"},
             {FaultStep::Delete, FaultWhen::After, "delete, failing once done"},
         };
-        constexpr int kSampledCalls = 6;
-        constexpr int kLastCallsEach = 6;
         SharedArray<FaultCounts> counts(1);
-        const auto inject = [&counts](const FaultPlan& plan) {
-            for (auto& calls : counts[0].calls) calls = 0;
-            counts[0].injected = false;
-            counts[0].cutsBesideUnsyncedDeletion = 0;
-            return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
-        };
         for (const WritingOperation& operation : WritingOperations()) {
             const std::string name = operation.name;
             if (name != "UpLoadDataBase" && name != "DownLoadDataBase") continue;
-            const Trial plain = Run(operation, inject(FaultPlan{}));
+            const Trial plain = Run(operation, Inject(counts, FaultPlan{}));
             ASSERT_EQ(plain.status, 0u) << name << " fails without a fault";
             int total[static_cast<int>(FaultStep::kCount)] = {};
             for (int step = 0; step < static_cast<int>(FaultStep::kCount); ++step) total[step] = counts[0].calls[step];
@@ -391,30 +383,54 @@ protected:
                 EXPECT_EQ(counts[0].cutsBesideUnsyncedDeletion, 0) << name << ": a cut beside an unsynced deletion";
             }
             for (const Fault& fault : kFaults) {
-                int refused = 0, done = 0;
-                const int calls = total[static_cast<int>(fault.step)];
-                const int stride = std::max(1, calls / kSampledCalls);
-                for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
-                    const Trial trial = Run(operation, inject(FaultPlan{fault.step, fault.when, n}));
-                    const std::string trace = std::string(fault.name) + " " + std::to_string(n);
-                    EXPECT_TRUE(counts[0].injected) << name << ": " << trace << " not made";
-                    refused += verdict(operation, trial, trace) ? 1 : 0;
-                    done += trial.status == 0u ? 1 : 0;
-                    if (trial.status == 0u) {
-                        EXPECT_EQ(IntegrityCheck(Written(operation)), "ok") << name << ", " << trace;
-                    }
-                }
-                Figures(name + " (" + std::getenv(kJournalModeVariable) + "): I/O error at each " + fault.name)
-                    .Add("calls", calls)
-                    .Add("faults injected", refused + done)
-                    .Add("refused, file unchanged", refused)
-                    .Add("done", done)
-                    .Print();
+                FaultEachCall(operation, fault, total[static_cast<int>(fault.step)], verdict, counts);
             }
         }
     }
 
 private:
+    struct Fault {
+        FaultStep step;
+        FaultWhen when;
+        const char* name;
+    };
+
+    // The set-up of a trial: the counts cleared, the fault VFS installed.
+    static std::function<void()> Inject(SharedArray<FaultCounts>& counts, const FaultPlan& plan) {
+        for (auto& calls : counts[0].calls) calls = 0;
+        counts[0].injected = false;
+        counts[0].cutsBesideUnsyncedDeletion = 0;
+        return [plan, &counts] { InstallFaultVfs(plan, &counts[0]); };
+    }
+
+    // One operation with `fault` at a sample of the step's `calls` and at
+    // each of the last.
+    void FaultEachCall(const WritingOperation& operation, const Fault& fault, int calls, const Verdict& verdict,
+                       SharedArray<FaultCounts>& counts) {
+        constexpr int kSampledCalls = 6;
+        constexpr int kLastCallsEach = 6;
+        const std::string name = operation.name;
+        int refused = 0;
+        int done = 0;
+        const int stride = std::max(1, calls / kSampledCalls);
+        for (int n = 1; n <= calls; n += n > calls - kLastCallsEach ? 1 : stride) {
+            const Trial trial = Run(operation, Inject(counts, FaultPlan{fault.step, fault.when, n}));
+            const std::string trace = std::string(fault.name) + " " + std::to_string(n);
+            EXPECT_TRUE(counts[0].injected) << name << ": " << trace << " not made";
+            refused += verdict(operation, trial, trace) ? 1 : 0;
+            done += trial.status == 0u ? 1 : 0;
+            if (trial.status == 0u) {
+                EXPECT_EQ(IntegrityCheck(Written(operation)), "ok") << name << ", " << trace;
+            }
+        }
+        Figures(name + " (" + std::getenv(kJournalModeVariable) + "): I/O error at each " + fault.name)
+            .Add("calls", calls)
+            .Add("faults injected", refused + done)
+            .Add("refused, file unchanged", refused)
+            .Add("done", done)
+            .Print();
+    }
+
     static constexpr const char* kJournalModeVariable = "VARNEL_DAO_JOURNAL_MODE";
     std::string m_shareUnits;
     std::string m_copyUnits;

@@ -213,7 +213,8 @@ TEST_F(HostileInput, KindsOutsideTheCatalogue) {
     const std::uint16_t idKinds[] = {3, 66, 67, 100, 0x7FFF, 0xFFFF};
     const std::uint16_t dbKinds[] = {1, 2, 0x7FFF, 0xFFFF};
     Block array(4 * sizeof(_STDBCNCTINFO));
-    int calls = 0, refused = 0;
+    int calls = 0;
+    int refused = 0;
     const auto refuse = [&](std::uint32_t status, const std::string& what) {
         ++calls;
         refused += status != 0 ? 1 : 0;
@@ -267,7 +268,7 @@ TEST_F(HostileInput, KindsOutsideTheCatalogue) {
 
 TEST_F(HostileInput, QuotesAndSqlWordsAreOnlyText) {
     const std::vector<std::string> texts = {
-        "'; DROP TABLE [Unit]; --", "\" OR \"\"=\"", "x] FROM [Host", "%s%n%x", "a' OR 1=1 --", "\x81\x8D\x9D\xFF\"'"};
+        "'; DROP TABLE [Unit]; --", R"(" OR ""=")", "x] FROM [Host", "%s%n%x", "a' OR 1=1 --", "\x81\x8D\x9D\xFF\"'"};
     std::vector<_STDBSTATIONINFO> stations(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         stations[i].lCpuID = static_cast<std::int32_t>(100 + i);
@@ -348,9 +349,9 @@ const BadFile kBadFiles[] = {
      [](const std::string& path, const std::string&) {
          sqlite3* raw = nullptr;
          sqlite3_open(path.c_str(), &raw);
-         sqlite3_exec(
-             raw, "CREATE TABLE \"Unit\" (\"UNIT ID\" INTEGER, \"CPU ID\" TEXT); INSERT INTO \"Unit\" VALUES (1, 'x');",
-             nullptr, nullptr, nullptr);
+         sqlite3_exec(raw,
+                      R"(CREATE TABLE "Unit" ("UNIT ID" INTEGER, "CPU ID" TEXT); INSERT INTO "Unit" VALUES (1, 'x');)",
+                      nullptr, nullptr, nullptr);
          sqlite3_close(raw);
      }},
     {"directory", [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); }},
@@ -394,7 +395,10 @@ TEST_F(HostileInput, FilesThatAreNoShareDatabase) {
     }
     const std::string copyPath = copyFolder.file(kDBName);
     const std::string goodCopy = *FileBytes(copyPath);
-    int placements = 0, calls = 0, untouched = 0, replacedWhole = 0;
+    int placements = 0;
+    int calls = 0;
+    int untouched = 0;
+    int replacedWhole = 0;
     for (const BadFile& bad : kBadFiles) {
         for (const Replaces place : {Replaces::Share, Replaces::Copy}) {
             const bool asShare = place == Replaces::Share;

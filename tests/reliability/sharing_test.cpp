@@ -127,8 +127,10 @@ protected:
 // one's mode and group; the journal follows the database.
 TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
     constexpr mode_t kKeptMode = 0640;
-    std::string share = m_share.path(), copy = m_copy.path();
-    const std::string shareFile = SharePath(), copyFile = CopyPath();
+    std::string share = m_share.path();
+    std::string copy = m_copy.path();
+    const std::string shareFile = SharePath();
+    const std::string copyFile = CopyPath();
     const auto fill = [](const std::string& folder) {
         Project project(folder);
         ASSERT_EQ(project.api().CreateShareDataBase(0), 0u);
@@ -193,7 +195,8 @@ TEST_F(SharingTest, EveryFileMadeHasTheModeOfTheUmaskOrOfTheFileItReplaces) {
             SCOPED_TRACE(std::string(c.name) + ", umask 0" + std::to_string(mask >> 6 & 7) +
                          std::to_string(mask >> 3 & 7) + std::to_string(mask & 7));
             for (const std::string& folder : {share, copy}) {
-                for (const std::string& name : StrayFiles(folder)) std::filesystem::remove(folder + "/" + name);
+                for (const std::string& name : StrayFiles(folder))
+                    std::filesystem::remove(std::filesystem::path(folder) / name);
                 std::filesystem::remove(folder + "/" + kDBName);
             }
             c.prepare();
@@ -314,14 +317,14 @@ std::vector<Service> MoreReads() {
         // "File" rows belong to a drive; the others carry a "CPU ID".
         const std::uint16_t key = table == varnel::kTableFile ? varnel::kIDKindDrive : varnel::kIDKindCpu;
         reads.push_back({"GetShareDBData of every table", Replaces::Nothing, false,
-                         [table, key](GCVarnelShareDBHandler_Abstruct& db, std::string) {
+                         [table, key](GCVarnelShareDBHandler_Abstruct& db, const std::string&) {
                              std::int32_t count = 0;
                              return db.GetShareDBData(table, key, 1, nullptr, &count);
                          }});
     }
     for (const std::uint16_t kind : {varnel::kIDKindCpu, varnel::kIDKindUnit, varnel::kIDKindDrive}) {
         reads.push_back({"GetNewID reading a counter", Replaces::Nothing, false,
-                         [kind](GCVarnelShareDBHandler_Abstruct& db, std::string) {
+                         [kind](GCVarnelShareDBHandler_Abstruct& db, const std::string&) {
                              std::int32_t id = 0;
                              return db.GetNewID(kind, 0, &id);
                          }});
@@ -354,7 +357,7 @@ protected:
         for (const bool writers : {false, true}) {
             if (writers && !writersToo) break;
             for (const Service& s : services) {
-                if ((kWriters.count(s.name) != 0) != writers) continue;
+                if ((kWriters.contains(s.name)) != writers) continue;
                 const auto status = ServiceAs(kStranger, s, m_share.path(), m_copy.path());
                 EXPECT_TRUE(status.has_value()) << s.name;
                 statuses.emplace_back(s.name, status.value_or(0xFFFFFFFFu));
@@ -368,7 +371,7 @@ TEST_F(ReadOnlyFolderTest, EveryReadWorksAndEveryWriteIsRefusedAsReadOnly) {
     const std::string before = *FileBytes(SharePath());
     int reads = 0;
     for (const auto& [name, status] : EveryServiceAsStranger(true)) {
-        if (kWriters.count(name) != 0) {
+        if (kWriters.contains(name)) {
             // The database exists already: creating is refused as such.
             EXPECT_EQ(status, name == "CreateShareDataBase" ? 3204u : 3027u) << name;
         } else {
@@ -424,7 +427,7 @@ TEST_F(ReadOnlyFolderTest, AKilledWritersJournalIsRefusedWithoutAWrite) {
     EXPECT_EQ(*FileBytes(SharePath() + "-journal"), journal);
     EXPECT_FALSE(std::filesystem::exists(CopyPath()));
     Service checkShare{"CheckDataBase of the share folder", Replaces::Nothing, true,
-                       [this](GCVarnelShareDBHandler_Abstruct& db, std::string) {
+                       [this](GCVarnelShareDBHandler_Abstruct& db, const std::string&) {
                            std::int32_t sound = -1;
                            std::string folder = m_share.path();
                            const std::uint32_t status = db.CheckDataBase(0, folder.data(), &sound);
@@ -456,7 +459,7 @@ TEST_F(SharingTest, TwoUsersOfTheGroupWritingAtOnceLoseNothing) {
     SharedArray<std::uint32_t> failures(users.size());
     std::vector<std::function<int()>> jobs;
     for (std::size_t u = 0; u < users.size(); ++u) {
-        jobs.push_back([&, u] {
+        jobs.emplace_back([&, u] {
             Become(users[u], 002);
             Project project(m_share.path());
             for (int r = 0; r < rounds; ++r) {

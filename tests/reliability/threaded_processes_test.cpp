@@ -66,9 +66,11 @@ public:
 
     bool Run() {
         std::vector<std::function<int()>> jobs;
+        jobs.reserve(m_processes);
         for (int p = 0; p < m_processes; ++p) {
-            jobs.push_back([this, p] {
+            jobs.emplace_back([this, p] {
                 std::vector<std::thread> threads;
+                threads.reserve(m_threads);
                 for (int t = 0; t < m_threads; ++t) threads.emplace_back([this, p, t] { Worker(p * m_threads + t); });
                 for (auto& thread : threads) thread.join();
                 return 0;
@@ -78,84 +80,105 @@ public:
         return std::all_of(codes.begin(), codes.end(), [](int code) { return code == 0; });
     }
 
-    void Verify(const std::string& subject) {
-        const std::string integrity = IntegrityCheck(m_dir.file(kDBName));
-        EXPECT_EQ(integrity, "ok");
-
+    // Per written CPU: stored, cleared, and the last limit reported set.
+    struct Written {
+        bool stored = false;
+        bool cleared = false;
+        std::int32_t limit = 0;
+    };
+    // What the ledgers of every worker say was called and reported.
+    struct Tally {
         std::int64_t calls = 0;
         std::map<std::uint32_t, std::int64_t> byStatus;
         std::map<std::string, std::int64_t> failuresByOp;
         std::int64_t torn = 0;
         std::set<std::int32_t> ids;
         std::int64_t idsDrawn = 0;
-        // Per written CPU: stored, cleared, and the last limit reported set.
-        struct Written {
-            bool stored = false;
-            bool cleared = false;
-            std::int32_t limit = 0;
-        };
         std::map<std::int32_t, Written> written;
-        for (std::size_t w = 0; w < m_counts.size(); ++w) {
-            for (std::int32_t i = 0; i < m_counts[w]; ++i) {
-                const Entry& e = m_ledger[w * kLedgerSize + static_cast<std::size_t>(i)];
-                ++calls;
-                ++byStatus[e.status];
-                if (e.status != 0 && e.status != kLocked) ++failuresByOp[kOpNames[static_cast<int>(e.op)]];
-                if (e.status != 0) continue;
-                switch (e.op) {
-                    case Op::Write:
-                        written[e.cpu].stored = true;
-                        break;
-                    case Op::Clear:
-                        written[e.cpu].cleared = true;
-                        break;
-                    case Op::Limit:
-                        written[e.cpu].limit = e.value;
-                        break;
-                    case Op::NewId:
-                        ++idsDrawn;
-                        ids.insert(e.value);
-                        break;
-                    case Op::Read:
-                        torn += e.value == 0 || e.value == kRows ? 0 : 1;
-                        break;
-                    case Op::AllIds:
-                        torn += e.value % kRows == 0 ? 0 : 1;
-                        break;
-                    default:
-                        break;
-                }
+
+        void Count(const Entry& e) {
+            ++calls;
+            ++byStatus[e.status];
+            if (e.status != 0 && e.status != kLocked) ++failuresByOp[kOpNames[static_cast<int>(e.op)]];
+            if (e.status != 0) return;
+            switch (e.op) {
+                case Op::Write:
+                    written[e.cpu].stored = true;
+                    break;
+                case Op::Clear:
+                    written[e.cpu].cleared = true;
+                    break;
+                case Op::Limit:
+                    written[e.cpu].limit = e.value;
+                    break;
+                case Op::NewId:
+                    ++idsDrawn;
+                    ids.insert(e.value);
+                    break;
+                case Op::Read:
+                    torn += e.value == 0 || e.value == kRows ? 0 : 1;
+                    break;
+                case Op::AllIds:
+                    torn += e.value % kRows == 0 ? 0 : 1;
+                    break;
+                default:
+                    break;
             }
         }
-
-        Project project(m_dir.path());
+    };
+    // What the file holds of the writes the ledgers name.
+    struct Found {
         std::int64_t missing = 0;
         std::int64_t leftOver = 0;
         std::int64_t wrongLimit = 0;
         std::int64_t present = 0;
         std::int64_t unreadable = 0;
+    };
+
+    Tally TallyLedgers() {
+        Tally tally;
+        for (std::size_t w = 0; w < m_counts.size(); ++w) {
+            for (std::int32_t i = 0; i < m_counts[w]; ++i)
+                tally.Count(m_ledger[w * kLedgerSize + static_cast<std::size_t>(i)]);
+        }
+        return tally;
+    }
+
+    static Found Look(Project& project, const std::map<std::int32_t, Written>& written) {
+        Found found;
         for (const auto& [cpu, state] : written) {
             std::vector<_STDBUNITINFO> units(kRows + 1);
             std::int32_t count = kRows + 1;
             if (project.api().GetShareDBData(varnel::kTableUnit, varnel::kIDKindCpu, cpu, units.data(), &count) != 0) {
-                ++unreadable;
+                ++found.unreadable;
                 continue;
             }
             if (!state.stored || state.cleared) {
-                leftOver += count == 0 ? 0 : 1;
+                found.leftOver += count == 0 ? 0 : 1;
                 continue;
             }
-            ++present;
+            ++found.present;
             if (count != kRows) {
-                ++missing;
+                ++found.missing;
                 continue;
             }
             for (std::int32_t i = 0; i < kRows; ++i) {
                 const _STDBUNITINFO& unit = units[static_cast<std::size_t>(i)];
-                if (unit.lUnitID != FirstUnit(cpu) + i) ++missing;
-                if (i == 0 && unit.lLimit != state.limit) ++wrongLimit;
+                if (unit.lUnitID != FirstUnit(cpu) + i) ++found.missing;
+                if (i == 0 && unit.lLimit != state.limit) ++found.wrongLimit;
             }
         }
+        return found;
+    }
+
+    void Verify(const std::string& subject) {
+        const std::string integrity = IntegrityCheck(m_dir.file(kDBName));
+        EXPECT_EQ(integrity, "ok");
+        const Tally tally = TallyLedgers();
+        const auto& [calls, byStatus, failuresByOp, torn, ids, idsDrawn, written] = tally;
+        Project project(m_dir.path());
+        const Found found = Look(project, written);
+        const auto& [missing, leftOver, wrongLimit, present, unreadable] = found;
         // No rows but those of the writes reported stored.
         std::int32_t allUnits = -1;
         EXPECT_EQ(project.api().GetAllID(varnel::kIDKindUnit, nullptr, &allUnits), 0u);
@@ -188,6 +211,26 @@ public:
 
 private:
     static std::int32_t FirstUnit(std::int32_t cpu) { return cpu * kRows; }
+
+    // A Zenring total and a clone search, on CPUs `someCpu` picks.
+    template <typename Pick>
+    static std::uint32_t Topology(GCVarnelShareDBHandler_Abstruct& db, const Pick& someCpu) {
+        std::int32_t total = 0;
+        std::int32_t clones = 0;
+        std::uint32_t status = db.GetZenringTotalStationCount(FirstUnit(someCpu()), &total);
+        if (status == 0) status = db.GetCloneCpuID(someCpu(), nullptr, &clones);
+        return status;
+    }
+
+    // A copy into `folder`; one reported written must be sound (3049 stands
+    // for one that is not).
+    static std::uint32_t CheckedDownload(GCVarnelShareDBHandler_Abstruct& db, std::string& folder) {
+        std::uint32_t status = db.DownLoadDataBase(varnel::kDBNetworkInformation, folder.data());
+        std::int32_t sound = 0;
+        if (status == 0 && db.CheckDataBase(varnel::kDBNetworkInformation, folder.data(), &sound) == 0 && sound == 0)
+            status = static_cast<std::uint32_t>(dao::jet::kCorrupt);
+        return status;
+    }
 
     void Worker(int w) {
         std::string copyFolder = m_dir.file("copy-" + std::to_string(w));
@@ -239,21 +282,11 @@ private:
                 const auto value = static_cast<std::int32_t>(random() % 1000) + 1;
                 note(Op::Limit, db.SetDataToLimitInUnit(FirstUnit(cpu), value), cpu, value);
             } else if (pick < 94) {
-                std::int32_t total = 0;
-                std::int32_t clones = 0;
-                std::uint32_t status = db.GetZenringTotalStationCount(FirstUnit(someCpu()), &total);
-                if (status == 0) status = db.GetCloneCpuID(someCpu(), nullptr, &clones);
-                note(Op::Topology, status, 0, 0);
+                note(Op::Topology, Topology(db, someCpu), 0, 0);
             } else if (pick < 97) {
                 note(Op::Rebuild, db.RemodelDataBase(varnel::kDBNetworkInformation), 0, 0);
             } else {
-                std::uint32_t status = db.DownLoadDataBase(varnel::kDBNetworkInformation, copyFolder.data());
-                std::int32_t sound = 0;
-                // A copy reported written is sound (3049 stands for one that is not).
-                if (status == 0 && db.CheckDataBase(varnel::kDBNetworkInformation, copyFolder.data(), &sound) == 0 &&
-                    sound == 0)
-                    status = static_cast<std::uint32_t>(dao::jet::kCorrupt);
-                note(Op::Download, status, 0, 0);
+                note(Op::Download, CheckedDownload(db, copyFolder), 0, 0);
             }
         }
     }

@@ -106,12 +106,32 @@ std::string Join(const std::vector<std::int32_t>& ids) {
     return out.empty() ? "none" : out;
 }
 
+// The demo's network, small and drawn by hand (README, docs/demo-network.svg),
+// with identifiers from the library's own counters. It is not the
+// benchmarks' builder (bench/ProjectFixture.cpp): that one makes regular
+// projects of any size with identifiers fixed by arithmetic, so that each
+// case knows its sample rows beforehand, and it is not part of what netdb
+// ships.
 void Build(Session& session) {
     const std::int32_t cpu = Reserve(session, kIDKindCpu, 7);
-    const std::int32_t a = cpu, b = cpu + 1, c = cpu + 2, d = cpu + 3, r1 = cpu + 4, r2 = cpu + 5, r3 = cpu + 6;
+    const std::int32_t a = cpu;
+    const std::int32_t b = cpu + 1;
+    const std::int32_t c = cpu + 2;
+    const std::int32_t d = cpu + 3;
+    const std::int32_t r1 = cpu + 4;
+    const std::int32_t r2 = cpu + 5;
+    const std::int32_t r3 = cpu + 6;
     const std::int32_t unit = Reserve(session, kIDKindUnit, 10);
-    const std::int32_t aZen = unit, aCC = unit + 1, bZen1 = unit + 2, bZen2 = unit + 3, cZen = unit + 4,
-                       dZen = unit + 5, r1CC = unit + 6, r2CC = unit + 7, r3CC = unit + 8, aCC2 = unit + 9;
+    const std::int32_t aZen = unit;
+    const std::int32_t aCC = unit + 1;
+    const std::int32_t bZen1 = unit + 2;
+    const std::int32_t bZen2 = unit + 3;
+    const std::int32_t cZen = unit + 4;
+    const std::int32_t dZen = unit + 5;
+    const std::int32_t r1CC = unit + 6;
+    const std::int32_t r2CC = unit + 7;
+    const std::int32_t r3CC = unit + 8;
+    const std::int32_t aCC2 = unit + 9;
     const std::int32_t drive = Reserve(session, kIDKindDrive, 1);
 
     Store(session, 0,
@@ -130,7 +150,8 @@ void Build(Session& session) {
                       Unit(aCC2, a, kCCLink, kCCLinkMasterType, 64, kNotNetworked, 0, 2)});
     _STDBDRIVEINFO card{drive, a, 2, 1, 2048};
     Store(session, 2, std::vector{card});
-    _STDBFILEINFO main{}, param{};
+    _STDBFILEINFO main{};
+    _STDBFILEINFO param{};
     main.lDriveID = param.lDriveID = drive;
     main.lFileType = 1;
     CopyText(main.szFileName, "MAIN");
@@ -159,29 +180,32 @@ void Build(Session& session) {
     Session::Check("ChangeHostStation", session.h().ChangeHostStation(a));
 }
 
-// The project's stations and units as the services read them back.
-struct ProjectRecords {
+// The Station and Unit rows of the project, as the services read them back.
+struct Network {
     std::vector<_STDBSTATIONINFO> stations;
     std::vector<_STDBUNITINFO> units;
 };
 
-ProjectRecords ReportRows(const std::vector<Rows>& project) {
+Network ReportRows(Session& session, const std::vector<Rows>& project) {
     std::cout << "Rows read back through the services:\n";
-    ProjectRecords out;
+    Network network;
     for (const Rows& rows : project) {
         const std::string name = rows.table->name;
         for (std::size_t i = 0; i < rows.count(); ++i) {
-            if (name == "Station") out.stations.push_back(rows.record<_STDBSTATIONINFO>(i));
-            if (name == "Unit") out.units.push_back(rows.record<_STDBUNITINFO>(i));
+            if (name == "Station") network.stations.push_back(rows.record<_STDBSTATIONINFO>(i));
+            if (name == "Unit") network.units.push_back(rows.record<_STDBUNITINFO>(i));
         }
         if (name != "ID Master") std::cout << "  " << name << ": " << rows.count() << '\n';
     }
-    return out;
+    std::int32_t host = -1;
+    Session::Check("GetHostStation", session.h().GetHostStation(&host));
+    std::cout << "\nHost station: CPU " << host << '\n';
+    return network;
 }
 
-void ReportZenringUnits(Session& session, const ProjectRecords& p) {
+void ReportZenringUnits(Session& session, const Network& network) {
     std::cout << "\nZenring units of each CPU (existence check):\n";
-    for (const auto& s : p.stations) {
+    for (const auto& s : network.stations) {
         std::string line;
         for (const auto& u : ZenringUnits(session, s.lCpuID))
             line += (line.empty() ? "" : ", ") + std::string("unit ") + std::to_string(u.lUnitID) + " (network " +
@@ -190,10 +214,10 @@ void ReportZenringUnits(Session& session, const ProjectRecords& p) {
     }
 }
 
-void ReportZenringNetworks(Session& session, const ProjectRecords& p) {
+void ReportZenringNetworks(Session& session, const Network& network) {
     std::cout << "\nZenring networks:\n";
     std::set<std::int32_t> seen;
-    for (const auto& u : p.units) {
+    for (const auto& u : network.units) {
         if (u.lLinkType != kZenring || u.lNetworkNumber == kNotNetworked || !seen.insert(+u.lNetworkNumber).second)
             continue;
         std::cout << "  network " << u.lNetworkNumber << ": " << ZenringTotal(session, u.lUnitID)
@@ -204,7 +228,8 @@ void ReportZenringNetworks(Session& session, const ProjectRecords& p) {
     }
 }
 
-void ReportCCLinkMaster(Session& session, const _STDBSTATIONINFO& s, const _STDBUNITINFO& u) {
+// One CC-Link master unit of `s`: its total and its stations, the master first.
+void ReportCCLinkUnit(Session& session, const _STDBSTATIONINFO& s, const _STDBUNITINFO& u) {
     const auto total = CCLinkTotal(session, u.lUnitID);
     std::cout << "  " << Name(s) << ": unit " << u.lUnitID << ", " << (total ? *total : 0) << " stations in total\n";
     const auto entries = CCLinkStations(session, u.lUnitID);
@@ -218,27 +243,29 @@ void ReportCCLinkMaster(Session& session, const _STDBSTATIONINFO& s, const _STDB
     }
 }
 
-void ReportCCLink(Session& session, const ProjectRecords& p) {
+void ReportCCLink(Session& session, const Network& network) {
     std::cout << "\nCC-Link (existence check, series 3 only):\n";
-    for (const auto& s : p.stations) {
-        for (const auto& u : CCLinkUnits(session, s.lCpuID)) ReportCCLinkMaster(session, s, u);
-        for (const auto& u : p.units)
+    for (const auto& s : network.stations) {
+        for (const auto& u : CCLinkUnits(session, s.lCpuID)) ReportCCLinkUnit(session, s, u);
+        for (const auto& u : network.units)
             if (u.lCpuID == s.lCpuID && u.lLinkType == kCCLink && u.lStationType == kCCLinkMasterType && u.lLimit != 0)
                 std::cout << "  " << Name(s) << ": unit " << u.lUnitID << " left out (Limit " << u.lLimit << ")\n";
     }
 }
 
-void ReportRelaysAndClones(Session& session, const ProjectRecords& p) {
+void ReportRelays(Session& session, const Network& network) {
     std::cout << "\nCPUs reached through each unit (relay):\n";
-    for (const auto& u : p.units) {
+    for (const auto& u : network.units) {
         const auto cpus = RelayedCpus(session, u.lUnitID);
         if (!cpus.empty())
             std::cout << "  unit " << u.lUnitID << " (CPU " << u.lCpuID << "): CPU " << Join(cpus) << '\n';
     }
+}
 
+void ReportClones(Session& session, const Network& network) {
     std::cout << "\nClones:\n";
     std::set<std::vector<std::int32_t>> groups;
-    for (const auto& s : p.stations) {
+    for (const auto& s : network.stations) {
         auto clones = CloneCpus(session, s.lCpuID);
         std::sort(clones.begin(), clones.end());
         if (clones.size() > 1 && groups.insert(clones).second)
@@ -247,14 +274,12 @@ void ReportRelaysAndClones(Session& session, const ProjectRecords& p) {
 }
 
 void Report(Session& session, const std::vector<Rows>& project) {
-    const ProjectRecords records = ReportRows(project);
-    std::int32_t host = -1;
-    Session::Check("GetHostStation", session.h().GetHostStation(&host));
-    std::cout << "\nHost station: CPU " << host << '\n';
-    ReportZenringUnits(session, records);
-    ReportZenringNetworks(session, records);
-    ReportCCLink(session, records);
-    ReportRelaysAndClones(session, records);
+    const Network network = ReportRows(session, project);
+    ReportZenringUnits(session, network);
+    ReportZenringNetworks(session, network);
+    ReportCCLink(session, network);
+    ReportRelays(session, network);
+    ReportClones(session, network);
 }
 
 }  // namespace

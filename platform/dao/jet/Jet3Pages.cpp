@@ -99,7 +99,8 @@ std::string DatabasePage() {
     page[fmt::kVersionOffset] = static_cast<char>(fmt::kVersionJet3);
     for (const auto& [at, value] : kHeaderFields) PutLe(&page[at], value, 2);
     const std::string mask = KeyStream(kMaskedBytes);
-    for (std::size_t i = 0; i < kMaskedBytes; ++i) page[kMaskedStart + i] ^= mask[i];
+    for (std::size_t i = 0; i < kMaskedBytes; ++i)
+        page[kMaskedStart + i] = static_cast<char>(page[kMaskedStart + i] ^ mask[i]);
     PutLe(&page[kTailStart], kTailFirst, 2);
     PutLe(&page[kTailStart + 2], kTailSecond, 2);
     for (std::size_t at = kTailStart + 4; at < kPageSize; at += 2) PutLe(&page[at], kTailWord, 2);

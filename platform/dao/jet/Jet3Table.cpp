@@ -1,6 +1,7 @@
 #include "jet/Jet3Table.h"
 
 #include <cstring>
+#include <utility>
 
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
@@ -45,6 +46,34 @@ std::size_t FixedSize(std::uint8_t type) noexcept {
 
 [[noreturn]] void TooLarge() {
     ThrowJetError(jet::kRecordTooLarge);
+}
+
+// The row's body followed by its trailer (see RowEncoder::Encode): the
+// variable columns' offsets last to first, with the end of the data as one
+// more, the jump table, the variable count and the null mask.
+std::string WithTrailer(std::string body, std::vector<std::size_t> offsets, const std::string& mask,
+                        std::size_t varCount) {
+    const std::size_t end = body.size();
+    offsets.push_back(end);
+    const std::size_t needed = end / 256;
+    // The trailer without jumps: offsets, the variable count, the mask.
+    const std::size_t trailer = offsets.size() + 1 + mask.size();
+    std::size_t jumps = needed;
+    while ((end + trailer + jumps - 1) / 256 > jumps) ++jumps;
+    if (jumps > needed + 1 || end + trailer + jumps > kMaxRowBytes || end > 0xFFFF) TooLarge();
+
+    std::string out = std::move(body);
+    for (std::size_t i = offsets.size(); i-- > 0;) out += static_cast<char>(offsets[i] & 0xFF);
+    std::vector<unsigned char> jump(jumps, 0xFF);
+    for (std::size_t k = 0; k < needed; ++k) {
+        std::size_t first = 0;
+        while (offsets[first] < (k + 1) * 256) ++first;
+        jump[k] = static_cast<unsigned char>(first);
+    }
+    for (std::size_t k = jumps; k-- > 0;) out += static_cast<char>(jump[k]);
+    out += static_cast<char>(varCount);
+    out += mask;
+    return out;
 }
 
 }  // namespace
@@ -106,27 +135,7 @@ std::string RowEncoder::Encode(const Row& row) const {
     }
     if (m_varCount == 0) return body + mask;
 
-    const std::size_t end = body.size();
-    offsets.push_back(end);
-    const std::size_t needed = end / 256;
-    // The trailer without jumps: offsets, the variable count, the mask.
-    const std::size_t trailer = offsets.size() + 1 + mask.size();
-    std::size_t jumps = needed;
-    while ((end + trailer + jumps - 1) / 256 > jumps) ++jumps;
-    if (jumps > needed + 1 || end + trailer + jumps > kMaxRowBytes || end > 0xFFFF) TooLarge();
-
-    std::string out = body;
-    for (std::size_t i = offsets.size(); i-- > 0;) out += static_cast<char>(offsets[i] & 0xFF);
-    std::vector<unsigned char> jump(jumps, 0xFF);
-    for (std::size_t k = 0; k < needed; ++k) {
-        std::size_t first = 0;
-        while (offsets[first] < (k + 1) * 256) ++first;
-        jump[k] = static_cast<unsigned char>(first);
-    }
-    for (std::size_t k = jumps; k-- > 0;) out += static_cast<char>(jump[k]);
-    out += static_cast<char>(m_varCount);
-    out += mask;
-    return out;
+    return WithTrailer(std::move(body), std::move(offsets), mask, m_varCount);
 }
 
 std::string DefinitionPage(const Table& table, std::uint32_t rowCount, RowRef used, RowRef free) {

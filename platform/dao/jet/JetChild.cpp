@@ -26,8 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollSliceMs = 50;  // how often a silent child is looked at
-constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 int EnvInt(const char* name, int fallback, int min, int max) {
     const char* value = std::getenv(name);
@@ -69,7 +69,7 @@ private:
 // In the child, before the reader runs: limits, no output, and default
 // handling of the signals a fault raises.
 void PrepareChild(int timeoutMs, std::size_t addressLimit) noexcept {
-    const rlim_t seconds = static_cast<rlim_t>(timeoutMs / 1000 + 1);
+    const auto seconds = static_cast<rlim_t>(timeoutMs / 1000) + 1;
     const rlimit cpu{seconds, seconds + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
     if (addressLimit != 0) {
@@ -166,6 +166,60 @@ std::string ReadInChild(const std::string& path, const JetHeader& header, const 
         &job);
 }
 
+namespace {
+
+// Waits up to `wait` ms for the pipe to be readable. A child that has ended
+// while another process still holds the pipe counts as readable once: what
+// is buffered is taken without waiting for the end (`reaped` is set).
+bool Readable(const Fd& readEnd, Child& child, int wait, bool& reaped, const std::string& path) {
+    pollfd ready{readEnd.get(), POLLIN, 0};
+    const int rc = ::poll(&ready, 1, wait);
+    if (rc < 0 && errno != EINTR) ThrowErrno(errno, path);
+    if (rc > 0) return true;
+    if (rc == 0 && child.TryReap()) {
+        reaped = true;
+        ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+        return true;
+    }
+    return false;
+}
+
+// Reads one chunk onto `stream`, within the memory limit; false once the
+// pipe has ended.
+bool ReadChunk(const Fd& readEnd, std::string& chunk, std::string& stream, std::size_t limit, bool reaped,
+               const std::string& path) {
+    const ssize_t n = ::read(readEnd.get(), chunk.data(), chunk.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return !reaped;
+    if (n < 0) ThrowErrno(errno, path);
+    if (n == 0) return false;
+    if (stream.size() + static_cast<std::size_t>(n) > limit) ThrowJetError(jet::kUnrecognizedFormat, path);
+    stream.append(chunk.data(), static_cast<std::size_t>(n));
+    return true;
+}
+
+// What the child writes, until the pipe ends and the child is reaped, within
+// the time and memory limits.
+std::string Collect(const Fd& readEnd, Child& child, const ChildLimits& limits, const std::string& path) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.timeoutMs);
+    std::string stream;
+    std::string chunk(kReadChunk, '\0');
+    bool open = true;
+    bool reaped = false;
+    while (open || !reaped) {
+        const int wait = MillisecondsUntil(deadline);
+        if (wait == 0) ThrowJetError(jet::kUnrecognizedFormat, path);  // the child dies with `child`
+        if (!open) {
+            reaped = child.TryReap();
+            if (!reaped) ::poll(nullptr, 0, std::min(wait, 1));
+        } else if (Readable(readEnd, child, wait, reaped, path)) {
+            open = ReadChunk(readEnd, chunk, stream, limits.memoryBytes, reaped, path);
+        }
+    }
+    return stream;
+}
+
+}  // namespace
+
 std::string RunInChild(const std::string& path, const ChildLimits& limits, ChildBody body, const void* context) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) ThrowErrno(errno, path);
@@ -184,47 +238,7 @@ std::string RunInChild(const std::string& path, const ChildLimits& limits, Child
     Child child(pid);
     writeEnd.Close();
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.timeoutMs);
-    std::string stream;
-    std::string chunk(kReadChunk, '\0');
-    bool open = true;
-    bool reaped = false;
-    while (open || !reaped) {
-        const int wait = MillisecondsUntil(deadline);
-        if (wait == 0) ThrowJetError(jet::kUnrecognizedFormat, path);  // the child dies with `child`
-        if (!open) {
-            reaped = child.TryReap();
-            if (!reaped) ::poll(nullptr, 0, std::min(wait, 1));
-            continue;
-        }
-        pollfd ready{readEnd.get(), POLLIN, 0};
-        const int rc = ::poll(&ready, 1, wait);
-        if (rc < 0 && errno != EINTR) ThrowErrno(errno, path);
-        if (rc <= 0) {
-            // A child that has ended while another process still holds the
-            // pipe: take what is buffered and stop waiting for the end.
-            if (rc == 0 && child.TryReap()) {
-                reaped = true;
-                ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-            } else {
-                continue;
-            }
-        }
-        const ssize_t n = ::read(readEnd.get(), chunk.data(), chunk.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            open = !reaped;
-            continue;
-        }
-        if (n < 0) ThrowErrno(errno, path);
-        if (n == 0) {
-            open = false;
-            continue;
-        }
-        if (stream.size() + static_cast<std::size_t>(n) > limits.memoryBytes) {
-            ThrowJetError(jet::kUnrecognizedFormat, path);
-        }
-        stream.append(chunk.data(), static_cast<std::size_t>(n));
-    }
+    std::string stream = Collect(readEnd, child, limits, path);
     if (!child.succeeded()) ThrowJetError(jet::kUnrecognizedFormat, path);
     return stream;
 }

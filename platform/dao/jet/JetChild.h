@@ -34,10 +34,10 @@ bool ReaderAvailable() noexcept;
 std::string ReadInChild(const std::string& path, const JetHeader& header, const ChildLimits& limits);
 
 // The machinery beneath: runs `body` in the child with the pipe's write end
-// and returns what it wrote, when it exits with 0 within the limits. `name`
+// and returns what it wrote, when it exits with 0 within the limits. `path`
 // (the file) names failures. The body must keep to what a forked child may
 // do (no locks of the parent, no exceptions out of it).
 using ChildBody = int (*)(const void* context, int fd) noexcept;
-std::string RunInChild(const std::string& name, const ChildLimits& limits, ChildBody body, const void* context);
+std::string RunInChild(const std::string& path, const ChildLimits& limits, ChildBody body, const void* context);
 
 }  // namespace dao::jetfile

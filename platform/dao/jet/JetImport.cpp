@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "CodePage.h"
 #include "ColumnTypes.h"
 #include "Connection.h"
 #include "FieldValue.h"
@@ -35,36 +36,10 @@ namespace fmt = jetformat;
 }
 
 bool ValidUtf8(std::string_view text) noexcept {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t cp = lead;
-        char32_t minimum = 0;
-        if (lead >= 0x80) {
-            if ((lead & 0xE0) == 0xC0) {
-                length = 2;
-                cp = lead & 0x1F;
-                minimum = 0x80;
-            } else if ((lead & 0xF0) == 0xE0) {
-                length = 3;
-                cp = lead & 0x0F;
-                minimum = 0x800;
-            } else if ((lead & 0xF8) == 0xF0) {
-                length = 4;
-                cp = lead & 0x07;
-                minimum = 0x10000;
-            } else
-                return false;
-            if (i + length > text.size()) return false;
-            for (std::size_t k = 1; k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0) != 0x80) return false;
-                cp = (cp << 6) | (next & 0x3F);
-            }
-            if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        }
-        i += length;
+    while (!text.empty()) {
+        const codepage::Utf8Char c = codepage::DecodeUtf8(text);
+        if (c.length == 0 || (c.codePoint >= 0xD800 && c.codePoint <= 0xDFFF)) return false;
+        text.remove_prefix(c.length);
     }
     return true;
 }

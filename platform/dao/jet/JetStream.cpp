@@ -115,6 +115,18 @@ void ReadRow(Cursor& in, const StreamTable& table, StreamRow& row) {
     }
 }
 
+// A table's name and its columns, after its tag.
+void ReadTable(Cursor& in, StreamTable& table) {
+    table.rawName = std::string(in.Sized(kMaxRawNameBytes));
+    const std::uint16_t count = in.U16();
+    if (table.rawName.empty() || count == 0 || count > fmt::kMaxColumns) Malformed();
+    table.columns.clear();
+    for (std::uint16_t i = 0; i < count; ++i) {
+        if (static_cast<char>(in.U8()) != tag::kColumn) Malformed();
+        table.columns.push_back(ReadColumn(in));
+    }
+}
+
 }  // namespace
 
 void ParseStream(std::string_view stream, StreamSink& sink) {
@@ -133,19 +145,11 @@ void ParseStream(std::string_view stream, StreamSink& sink) {
     for (;;) {
         if (in.AtEnd()) Malformed();  // cut short: no end mark
         switch (static_cast<char>(in.U8())) {
-            case tag::kTable: {
-                table.rawName = std::string(in.Sized(kMaxRawNameBytes));
-                const std::uint16_t count = in.U16();
-                if (table.rawName.empty() || count == 0 || count > fmt::kMaxColumns) Malformed();
-                table.columns.clear();
-                for (std::uint16_t i = 0; i < count; ++i) {
-                    if (static_cast<char>(in.U8()) != tag::kColumn) Malformed();
-                    table.columns.push_back(ReadColumn(in));
-                }
+            case tag::kTable:
+                ReadTable(in, table);
                 sink.Table(table);
                 inTable = true;
                 break;
-            }
             case tag::kRow:
                 if (!inTable) Malformed();
                 ReadRow(in, table, row);

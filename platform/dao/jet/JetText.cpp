@@ -88,10 +88,13 @@ std::string Utf16JetToUtf8(std::string_view raw) {
     return out;
 }
 
+// iconv_open's failure value.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
 struct TextDecoder::Converter {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd = kNoConverter;
     ~Converter() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        if (cd != kNoConverter) iconv_close(cd);
     }
 };
 
@@ -102,7 +105,7 @@ TextDecoder::TextDecoder(unsigned char version, std::uint16_t codePage)
     std::snprintf(name, sizeof name, "CP%u", static_cast<unsigned>(codePage));
     m_converter = std::make_unique<Converter>();
     m_converter->cd = iconv_open("UTF-8", name);
-    if (m_converter->cd == reinterpret_cast<iconv_t>(-1)) ThrowJetError(jet::kUnrecognizedFormat);
+    if (m_converter->cd == kNoConverter) ThrowJetError(jet::kUnrecognizedFormat);
 }
 
 TextDecoder::~TextDecoder() = default;

@@ -141,7 +141,7 @@ std::string DoubleText(double value) {
 std::string DateTimeText(double value) {
     if (!std::isfinite(value) || value <= kFirstDay || value >= kLastDay) return DoubleText(value);
     const double whole = std::trunc(value);
-    std::int64_t day = static_cast<std::int64_t>(whole);
+    auto day = static_cast<std::int64_t>(whole);
     auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(value - whole) * kSecondsPerDay));
     if (seconds >= kSecondsPerDay) {  // rounds up to the next midnight
         seconds -= kSecondsPerDay;

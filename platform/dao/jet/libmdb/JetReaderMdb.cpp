@@ -31,10 +31,10 @@ namespace {
 
 namespace fmt = jetformat;
 
-constexpr std::size_t kFlushBytes = 256 * 1024;
+constexpr std::size_t kFlushBytes = std::size_t{256} * 1024;
 // A long value arrives in pieces of at most a page (an inline one is part of
 // a row, so shorter still).
-constexpr std::size_t kLongValueChunk = 2 * MDB_PGSIZE;
+constexpr std::size_t kLongValueChunk = std::size_t{2} * MDB_PGSIZE;
 
 struct Failure {
     int code;
