@@ -4,6 +4,10 @@
 #   scripts/tidy.sh [build-dir] [path...]
 # A path is a folder or file below the root; "!path" leaves one out. Without
 # paths the run covers VARNEL_TIDY_PATHS; "all" covers every folder of ours.
+# The headers checked are those of the same paths (for a file, the headers
+# named after it), also where the build reaches them through a staged link,
+# never the frozen copy of the interface (tests/abi/frozen, which stays as it
+# was released) nor a header the build generates.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,7 +15,7 @@ build="${1:-build}"
 shift || true
 
 # Every folder of ours that compiles.
-VARNEL_TIDY_ALL=(bench dbfile fuzz include module platform records schema storage tests tools topology)
+VARNEL_TIDY_ALL=(bench dbfile fuzz include module platform python records schema storage tests tools topology)
 # What CI checks: the parts that are clean so far. Widen it as parts become
 # clean; "scripts/tidy.sh build all" shows what is left.
 VARNEL_TIDY_PATHS=(schema platform/host platform/dao/jet '!platform/dao/jet/JetWriter.cpp' tools/netdb/Demo.cpp
@@ -22,18 +26,56 @@ args=("$@")
 [ "${args[*]}" != all ] || args=("${VARNEL_TIDY_ALL[@]}")
 commands="$build/compile_commands.json"
 [ -f "$commands" ] || { echo "tidy: no $commands; configure the build first" >&2; exit 2; }
+build=$(cd "$build" && pwd)
 
-take="" leave="^$root/tests/abi/frozen/"
+take=() leave=(tests/abi/frozen)
 for path in "${args[@]}"; do
     path="${path%/}"
-    if [[ "$path" == !* ]]; then leave+="|^$root/${path#!}(/|$)"; else take+="${take:+|}$path"; fi
+    if [[ "$path" == !* ]]; then leave+=("${path#!}"); else take+=("$path"); fi
 done
-# The headers of the same paths (not the frozen copy of the interface, which
-# stays as it was released): clang-tidy has no exclusion, so the pattern
-# skips "abi/frozen" below a path.
-headers="^$root/($take)/([^a]|a[^b]|ab[^i]|abi/[^f])"
 
-jq -r '.[].file' "$commands" | sort -u | grep -E "^$root/($take)(/|$)" | grep -v -E "$leave" |
+# Whether `file` (relative to the root) lies in one of the paths named after
+# it; a source file's path also covers the headers of its name.
+in_paths() {
+    local file="$1" path
+    shift
+    for path; do
+        [[ "$file" == "$path" || "$file" == "$path"/* ]] && return 0
+        [[ "$path" == *.* && "${file%.*}" == "${path%.*}" ]] && return 0
+    done
+    return 1
+}
+
+# Our headers: tracked or new (not ignored, so never a build folder's).
+headers=()
+while IFS= read -r file; do
+    in_paths "$file" "${take[@]}" && ! in_paths "$file" "${leave[@]}" && headers+=("$file")
+done < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' | sort -u)
+
+# The staged links of the build (a layer's folder, a public header): each
+# header below a link's target is also checked under the link's name.
+links=()
+while IFS= read -r link; do
+    target=$(readlink -f "$link")
+    [[ "$target" == "$root"/* && "$target" != "$build"/* ]] && links+=("$link=${target#"$root"/}")
+done < <(find "$build" -type l)
+
+escape() { sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$1"; }
+filter=""
+for file in "${headers[@]}"; do
+    names=("$root/$file")
+    for entry in "${links[@]}"; do
+        link="${entry%%=*}" target="${entry#*=}"
+        [[ "$file" == "$target" || "$file" == "$target"/* ]] && names+=("$link${file#"$target"}")
+    done
+    for name in "${names[@]}"; do filter+="${filter:+|}$(escape "$name")"; done
+done
+# With no header to check, a pattern that matches no file's name.
+filter="^(${filter})\$"
+
+pattern=$(printf '%s\n' "${take[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
+unwanted=$(printf '%s\n' "${leave[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
+jq -r '.[].file' "$commands" | sort -u | grep -E "^$root/($pattern)(/|$)" | grep -v -E "^$root/($unwanted)(/|$)" |
     xargs -r -P"${VARNEL_TIDY_JOBS:-$(nproc)}" -n4 \
-        clang-tidy -p "$build" --quiet --warnings-as-errors='*' --header-filter="$headers" \
-            --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+        clang-tidy -p "$build" --quiet --warnings-as-errors='*' --header-filter="$filter" \
+            --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2>/dev/null
