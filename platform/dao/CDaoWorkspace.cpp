@@ -87,12 +87,13 @@ void CompactInto(const std::string& source, const std::string& target, const cha
 // reached by a link) or the same name in the same folder once links are
 // resolved. Replacing the source by its own copy would lose it.
 void RefuseOwnSource(const std::string& source, const std::string& destination) {
-    struct stat from {
-    }, to{};
+    struct stat from {};
+    struct stat to {};
     if (::stat(source.c_str(), &from) == 0 && ::stat(destination.c_str(), &to) == 0 && from.st_dev == to.st_dev &&
         from.st_ino == to.st_ino)
         dao::ThrowJetError(dao::jet::kFileInUse, destination);
-    std::error_code ec, ec2;
+    std::error_code ec;
+    std::error_code ec2;
     const std::filesystem::path a = std::filesystem::weakly_canonical(source, ec);
     const std::filesystem::path b = std::filesystem::weakly_canonical(destination, ec2);
     if (!ec && !ec2 && a == b) dao::ThrowJetError(dao::jet::kFileInUse, destination);
@@ -134,7 +135,8 @@ void CDaoWorkspace::CompactDatabase(const char* source, const char* destination,
     dao::files::RequireExistingFile(from);
     RefuseOwnSource(from, to);
     dao::files::RequireNewFile(to);
-    const DropKept keptSource(from), keptDestination(to);
+    const DropKept keptSource(from);
+    const DropKept keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
     temp.Unlock();
@@ -240,7 +242,8 @@ void CDaoWorkspace::ReplaceDatabase(const char* source, const char* destination,
     dao::files::RequireExistingFile(from);
     if (to.empty() || to.back() == '/') dao::ThrowJetError(dao::jet::kInvalidPath, to);
     RefuseOwnSource(from, to);
-    const DropKept keptSource(from), keptDestination(to);
+    const DropKept keptSource(from);
+    const DropKept keptDestination(to);
     dao::files::TempFile temp(to);
     CompactInto(from, temp.path(), locale, options);
     // A Jet file is never one of ours: it takes the name by a move.

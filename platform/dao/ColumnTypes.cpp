@@ -78,18 +78,20 @@ std::string CreateTableSql(const sql::TableInfo& table) {
         out += q;
         switch (c.jetType) {
             case kTypeBoolean:
-                out += " BIT CHECK (" + q + " IN (0, 1))";
+                out.append(" BIT CHECK (").append(q).append(" IN (0, 1))");
                 break;
             case kTypeInteger:
-                out += " SHORT CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q + " BETWEEN -32768 AND 32767)";
+                out.append(" SHORT CHECK (typeof(").append(q).append(") IN ('integer', 'null') AND ").append(q);
+                out += " BETWEEN -32768 AND 32767)";
                 break;
             case kTypeLong:
-                out += " LONG CHECK (typeof(" + q + ") IN ('integer', 'null') AND " + q +
-                       " BETWEEN -2147483648 AND 2147483647)";
+                out.append(" LONG CHECK (typeof(").append(q).append(") IN ('integer', 'null') AND ").append(q);
+                out += " BETWEEN -2147483648 AND 2147483647)";
                 break;
             case kTypeText: {
                 const std::string size = std::to_string(c.size);
-                out += " TEXT(" + size + ") COLLATE NOCASE CHECK (length(" + q + ") <= " + size + ")";
+                out.append(" TEXT(").append(size).append(") COLLATE NOCASE CHECK (length(").append(q);
+                out.append(") <= ").append(size).append(")");
                 break;
             }
             default:

@@ -33,7 +33,7 @@ std::vector<std::string> CreateIndexSql(const sql::TableInfo& table);
 
 // True for a valid Jet object name (1 to 64 characters, no leading space, no
 // control characters and none of . ! ` [ ]).
-bool IsValidName(std::string_view cp1252);
+bool IsValidName(std::string_view name);
 
 // The name that selects the row key of `table`: rowid, or _rowid_ or oid when
 // a column takes that name; empty when all three are taken.

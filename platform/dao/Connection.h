@@ -136,7 +136,7 @@ public:
     bool readOnly() const noexcept;
 
     // Runs fixed engine SQL with no parameters.
-    void Exec(const char* sql);
+    void Exec(const char* sql) const;
     // The same through a statement prepared once (for SQL run again and again).
     void RunCached(const char* sql);
 
@@ -177,13 +177,13 @@ public:
     std::int32_t version() const noexcept { return m_version; }
     void SetProperties(const std::string& locale, std::int32_t version);
     // Stores one property (within the caller's transaction, if any).
-    void StoreProperty(const char* name, std::int64_t value);
+    void StoreProperty(const char* name, std::int64_t value) const;
     // The identity of the database (ForeignJournal.h); empty when it has none.
-    std::string Identity();
+    std::string Identity() const;
     // Stores a new identity of the database.
     void StoreIdentity(const std::string& identity);
     // The write counter NoteWrite keeps; 0 when it has none yet.
-    std::int64_t WriteCount();
+    std::int64_t WriteCount() const;
     // The first change of every write transaction of the engine: counts it
     // in the properties, so that its journal or WAL holds the page that names
     // the database (ForeignJournal.h). Within the caller's transaction.

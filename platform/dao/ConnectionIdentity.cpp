@@ -21,7 +21,7 @@ std::string PropertiesTable() {
 void Connection::InitializeNew(const std::string& locale, std::int32_t version) {
     Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
     Exec(("PRAGMA user_version=" + std::to_string(kFormatRevision)).c_str());
-    Exec(("CREATE TABLE " + PropertiesTable() + " (\"Name\" TEXT PRIMARY KEY NOT NULL, \"Value\" NOT NULL)").c_str());
+    Exec(("CREATE TABLE " + PropertiesTable() + R"( ("Name" TEXT PRIMARY KEY NOT NULL, "Value" NOT NULL))").c_str());
     SetProperties(locale, version);
     StoreIdentity(journal::NewIdentity());
     // Every table made in it gets the engine's indexes as it is created.
@@ -30,7 +30,7 @@ void Connection::InitializeNew(const std::string& locale, std::int32_t version) 
 }
 
 void Connection::LoadProperties() {
-    const std::string sql = "SELECT \"Name\", \"Value\" FROM " + PropertiesTable();
+    const std::string sql = R"(SELECT "Name", "Value" FROM )" + PropertiesTable();
     if (!m_statements.Contains(sql)) {
         sqlite3_stmt* raw = nullptr;
         const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), -1, &raw, nullptr);
@@ -62,7 +62,7 @@ void Connection::LoadProperties() {
 }
 
 void Connection::SetProperties(const std::string& locale, std::int32_t version) {
-    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + R"( ("Name", "Value") VALUES (?1, ?2))");
     st.BindText(1, kPropertyLocale);
     st.BindText(2, locale);
     st.Run();
@@ -72,20 +72,20 @@ void Connection::SetProperties(const std::string& locale, std::int32_t version) 
 }
 
 void Connection::StoreIdentity(const std::string& identity) {
-    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + R"( ("Name", "Value") VALUES (?1, ?2))");
     st.BindText(1, kPropertyIdentity);
     st.BindText(2, identity);
     st.Run();
     m_hasIdentity = true;
 }
 
-std::string Connection::Identity() {
+std::string Connection::Identity() const {
     Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
     st.BindText(1, kPropertyIdentity);
     return st.Step() ? std::string(st.ColumnText(0)) : std::string();
 }
 
-std::int64_t Connection::WriteCount() {
+std::int64_t Connection::WriteCount() const {
     Statement st(handle(), "SELECT \"Value\" FROM " + PropertiesTable() + " WHERE \"Name\" = ?1");
     st.BindText(1, kPropertyWrites);
     return st.Step() ? st.ColumnInteger(0) : 0;
@@ -95,13 +95,13 @@ void Connection::NoteWrite() {
     // Before any other change, so that the journal's first page is the one
     // that names the database (a file made before the identity gets one).
     if (!m_hasIdentity) StoreIdentity(journal::NewIdentity());
-    RunCached(("INSERT INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES ('" + kPropertyWrites +
-               "', 1) ON CONFLICT (\"Name\") DO UPDATE SET \"Value\" = \"Value\" + 1")
+    RunCached(("INSERT INTO " + PropertiesTable() + R"( ("Name", "Value") VALUES (')" + kPropertyWrites +
+               R"(', 1) ON CONFLICT ("Name") DO UPDATE SET "Value" = "Value" + 1)")
                   .c_str());
 }
 
-void Connection::StoreProperty(const char* name, std::int64_t value) {
-    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + " (\"Name\", \"Value\") VALUES (?1, ?2)");
+void Connection::StoreProperty(const char* name, std::int64_t value) const {
+    Statement st(handle(), "INSERT OR REPLACE INTO " + PropertiesTable() + R"( ("Name", "Value") VALUES (?1, ?2))");
     st.BindText(1, name);
     st.BindInteger(2, value);
     st.Run();

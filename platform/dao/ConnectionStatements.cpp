@@ -23,7 +23,7 @@ std::int64_t Connection::CachedInteger(const char* sql) {
     return st.Step() ? st.ColumnInteger(0) : 0;
 }
 
-void Connection::Exec(const char* sql) {
+void Connection::Exec(const char* sql) const {
     const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) ThrowSqliteOn(handle(), rc);
 }

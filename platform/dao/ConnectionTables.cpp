@@ -61,7 +61,7 @@ sql::Translation Connection::Translate(std::string_view jetSql) {
 }
 
 bool Connection::TableMarked(const sql::TableInfo* table) const noexcept {
-    return m_markedTables.count(table) != 0;
+    return m_markedTables.contains(table);
 }
 
 void Connection::MarkTable(const sql::TableInfo* table) {
@@ -88,7 +88,8 @@ void Connection::NoteColumnsRead(const std::string& sql, const std::vector<char>
         m_columnsRead.emplace(sql, columns);
         return;
     }
-    for (std::size_t c = 0; c < columns.size() && c < it->second.size(); ++c) it->second[c] |= columns[c];
+    for (std::size_t c = 0; c < columns.size() && c < it->second.size(); ++c)
+        it->second[c] = static_cast<char>(it->second[c] | columns[c]);
 }
 
 }  // namespace dao

@@ -140,7 +140,8 @@ bool MakerGone(pid_t maker, bool networkFileSystem) noexcept {
 // connection in.
 void RemoveStaleTemps(const std::string& folder, const std::string& prefix) noexcept {
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec), end;
+    std::filesystem::directory_iterator it(folder, ec);
+    std::filesystem::directory_iterator end;
     const auto now = std::chrono::system_clock::now();
     const bool network = IsOnNetworkFileSystem(folder);
     for (; !ec && it != end; it.increment(ec)) {
@@ -280,7 +281,7 @@ TempFile::TempFile(const std::string& beside) {
     }
 }
 
-void TempFile::TakeModeAndGroupOf(const std::string& replaced) noexcept {
+void TempFile::TakeModeAndGroupOf(const std::string& replaced) const noexcept {
     struct stat st {};
     if (m_lock < 0 || ::stat(replaced.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     // Either may be refused (a group the process is not a member of): the

@@ -106,7 +106,7 @@ public:
     // Gives the file the permission bits and group of the regular file at
     // `replaced`, as far as the process may set them; otherwise it keeps
     // what its folder gave it. For a file that is to take another's place.
-    void TakeModeAndGroupOf(const std::string& replaced) noexcept;
+    void TakeModeAndGroupOf(const std::string& replaced) const noexcept;
     // Gives the lock up before the file is moved to its final name: once it
     // is there, other connections may lock it, and closing the lock's
     // descriptor would drop their locks too. (Removal on failure stays.)

@@ -319,7 +319,8 @@ void RecordsetImpl::Edit() {
 
 const std::string& RecordsetImpl::InsertSql() {
     if (m_insertSql.empty()) {
-        std::string names, values;
+        std::string names;
+        std::string values;
         for (std::size_t i = 0; i < m_table->columns.size(); ++i) {
             if (i > 0) {
                 names += ", ";

@@ -42,7 +42,7 @@ public:
     sqlite3_stmt* get() const noexcept { return m_stmt; }
 
 private:
-    void Check(int rc);
+    static void Check(int rc);
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };

@@ -27,7 +27,7 @@ VfsFile::VfsFile(const std::string& path, Mode mode) {
     // (SQLITE_OK_SYMLINK says a link was resolved.)
     if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xff) != SQLITE_OK)
         ThrowJetError(jet::kInvalidPath, path);
-    m_path = full.c_str();
+    m_path = full;
     const auto size = static_cast<std::size_t>(vfs->szOsFile);
     m_storage = std::make_unique<unsigned char[]>(std::max<std::size_t>(size, 1));
     std::memset(m_storage.get(), 0, size);

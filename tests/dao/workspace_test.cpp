@@ -195,8 +195,9 @@ TEST_F(Workspace, AWriteOpenRemovesTheFilesOfGoneMakers) {
     const std::string prefix = ".NetworkInformation.mdb-";
     const std::string gone = std::to_string(GonePid());
     const std::string alive = std::to_string(::getpid());
-    for (const std::string& name : {prefix + gone + "-abcdef", prefix + "new-" + gone + "-0123456789abcdef",
-                                    prefix + "new-" + gone + "-0123456789abcdef-journal", prefix + alive + "-abcdef"})
+    const std::string goneNew = prefix + "new-" + gone;
+    for (const std::string& name : {prefix + gone + "-abcdef", goneNew + "-0123456789abcdef",
+                                    goneNew + "-0123456789abcdef-journal", prefix + alive + "-abcdef"})
         daotest::WriteFile(m_dir.file(name), "copy");
 
     CDaoDatabase reader;

@@ -238,7 +238,7 @@ std::string NonRegularKind(const std::string& path) {
 }
 
 std::string ExistingDatabase(const std::string& dir) {
-    const std::string file = DatabasePath(dir);
+    std::string file = DatabasePath(dir);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) || !NonRegularKind(file).empty()) ThrowNoDatabase(dir);
     return file;
@@ -295,7 +295,9 @@ int CmdTables(const std::string& dir, const Output& output) {
         if (table.access == Access::None) std::cout << "  (no record type: export and import reach it)";
         std::cout << '\n';
         for (const FieldDesc& f : table.fields) {
-            std::string name = f.name, type = TypeName(f.type), size = std::to_string(f.size);
+            std::string name = f.name;
+            std::string type = TypeName(f.type);
+            std::string size = std::to_string(f.size);
             name.resize(std::max<std::size_t>(name.size(), kColumnNameWidth), ' ');
             type.resize(std::max<std::size_t>(type.size(), kTypeNameWidth), ' ');
             size.insert(0, size.size() < kSizeWidth ? kSizeWidth - size.size() : 0, ' ');
@@ -340,7 +342,9 @@ int CmdImport(const std::string& dir, const std::string& file, ImportMode mode, 
     }
     NoteCommitted();
     if (fresh) std::cout << "created " << target << '\n';
-    std::size_t added = 0, replaced = 0, kept = 0;
+    std::size_t added = 0;
+    std::size_t replaced = 0;
+    std::size_t kept = 0;
     for (const TableChange& c : changes) {
         added += c.added;
         replaced += c.replaced;

@@ -131,7 +131,9 @@ complete -F _netdb netdb
 
 std::string BashCompletion(const CLI::App& app) {
     const auto commands = app.get_subcommands([](const CLI::App* sub) { return !sub->get_group().empty(); });
-    std::ostringstream options, values, positionals;
+    std::ostringstream options;
+    std::ostringstream values;
+    std::ostringstream positionals;
     std::vector<std::string> names;
     for (const CLI::App* command : commands) {
         const std::string name = command->get_name();
@@ -142,8 +144,9 @@ std::string BashCompletion(const CLI::App& app) {
         for (const CLI::Option* option : command->get_options(Visible)) {
             if (option->nonpositional()) {
                 if (option->get_items_expected_max() == 0) continue;
+                const std::string prefix = name + ' ';
                 for (const std::string& spelling : Spellings(option))
-                    values << "        " << Quoted(name + " " + spelling) << ") echo " << Quoted(ValueKind(option))
+                    values << "        " << Quoted(prefix + spelling) << ") echo " << Quoted(ValueKind(option))
                            << " ;;\n";
             } else if (option->get_positional()) {
                 kinds.push_back(Quoted(ValueKind(option)));

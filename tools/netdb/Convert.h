@@ -29,8 +29,8 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 // A bad value in an import file: where it is and what is wrong with it.
 class ImportError : public std::runtime_error {
 public:
-    ImportError(std::string table, std::size_t row, std::string field, const std::string& reason);
-    ImportError(std::string table, const std::string& reason);
+    ImportError(const std::string& table, std::size_t row, const std::string& field, const std::string& reason);
+    ImportError(const std::string& table, const std::string& reason);
     explicit ImportError(const std::string& reason) : std::runtime_error(reason) {}
 };
 

@@ -229,7 +229,7 @@ std::set<std::int32_t> DocumentKeys(const TableRows& t, int column) {
 [[noreturn]] void RefuseStored(const TableRows& t, int column, const std::set<std::int32_t>& stored) {
     const FieldDesc& field = t.table->fields[static_cast<std::size_t>(column)];
     for (std::size_t r = 0; r < t.rows.size(); ++r)
-        if (const auto key = KeyOf(t.rows[r][static_cast<std::size_t>(column)]); key && stored.count(*key))
+        if (const auto key = KeyOf(t.rows[r][static_cast<std::size_t>(column)]); key && stored.contains(*key))
             throw ImportError(t.table->name, r + 1, field.name,
                               std::to_string(*key) +
                                   " is already stored (--upsert replaces the stored rows, --ignore-existing "
@@ -247,7 +247,7 @@ void ScanStored(CDaoRecordset& rs, const TableRows& t, ImportMode mode, bool dry
     for (; !rs.IsEOF(); rs.MoveNext()) {
         ++stored;
         const auto key = column < 0 ? std::nullopt : KeyOf(rs.GetFieldValue(column));
-        const bool isShared = key && keys.count(*key);
+        const bool isShared = key && keys.contains(*key);
         if (isShared) shared.insert(*key);
         if (!wholeTable && !(isShared && mode == ImportMode::Upsert)) continue;
         ++change.removed;
@@ -266,7 +266,7 @@ TableChange ImportTable(CDaoRecordset& rs, const TableRows& t, ImportMode mode, 
         RefuseEmptyOneRow(*t.table);
     for (const auto& row : t.rows) {
         const auto key = column < 0 ? std::nullopt : KeyOf(row[static_cast<std::size_t>(column)]);
-        const bool isShared = (key && shared.count(*key)) || (t.table->oneRecord && stored > 0);
+        const bool isShared = (key && shared.contains(*key)) || (t.table->oneRecord && stored > 0);
         if (isShared && mode == ImportMode::IgnoreExisting && !t.table->oneRecord) {
             ++change.kept;
             continue;
@@ -346,6 +346,7 @@ std::vector<TableChange> WriteAllTables(const std::string& file, const std::vect
                                         bool dry) {
     return WithDatabase(file, dry ? "cannot read" : "cannot import", dry, [&](CDaoDatabase& db) {
         std::vector<const TableDesc*> named;
+        named.reserve(tables.size());
         for (const TableRows& t : tables) named.push_back(t.table);
         RequireTables(file, *db.connection(), named);
         // Every changeable recordset of the database shares one write

@@ -77,7 +77,7 @@ private:
         for (const Json& s : m_stations) {
             const auto cpu = IntOf(s, "CPU ID");
             const auto relay = IntOf(s, "Relay UNIT ID");
-            if (cpu && relay && Names(*relay) && !m_unitCpu.count(*relay))
+            if (cpu && relay && Names(*relay) && !m_unitCpu.contains(*relay))
                 Add("missing-relay-unit", "Station",
                     "CPU ID " + std::to_string(*cpu) + " is relayed through UNIT ID " + std::to_string(*relay) +
                         ", which no unit has");
@@ -107,7 +107,7 @@ private:
     }
 
     void ReportLoop(const std::vector<std::int32_t>& path, std::set<std::int32_t>& reported) {
-        if (reported.count(*std::min_element(path.begin(), path.end()))) return;
+        if (reported.contains(*std::min_element(path.begin(), path.end()))) return;
         reported.insert(*std::min_element(path.begin(), path.end()));
         std::string chain;
         for (std::int32_t cpu : path) chain += "CPU ID " + std::to_string(cpu) + " -> ";
@@ -117,7 +117,7 @@ private:
     void UnitsWithoutStation() {
         std::map<std::int32_t, std::size_t> orphans;
         for (const auto& [unit, cpu] : m_unitCpu)
-            if (!m_cpus.count(cpu)) ++orphans[cpu];
+            if (!m_cpus.contains(cpu)) ++orphans[cpu];
         for (const auto& [cpu, count] : orphans)
             Add("unit-without-station", "Unit",
                 std::to_string(count) + (count == 1 ? " unit belongs" : " units belong") + " to CPU ID " +
@@ -126,7 +126,7 @@ private:
 
     void HostWithoutStation() {
         for (const Json& row : m_document.at("Host"))
-            if (const auto host = IntOf(row, "CPU ID"); host && Names(*host) && !m_cpus.count(*host))
+            if (const auto host = IntOf(row, "CPU ID"); host && Names(*host) && !m_cpus.contains(*host))
                 Add("host-without-station", "Host",
                     "the host station is CPU ID " + std::to_string(*host) + ", which has no Station row");
     }

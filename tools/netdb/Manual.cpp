@@ -83,7 +83,7 @@ std::string OptionTerm(const CLI::Option* option) {
     for (const std::string& name : option->get_snames())
         term += (term.empty() ? "" : ", ") + ("\\fB\\-" + name + "\\fR");
     for (const std::string& name : option->get_lnames())
-        term += (term.empty() ? "" : ", ") + ("\\fB\\-\\-" + Roff(name) + "\\fR");
+        term += (term.empty() ? "" : ", ") + (R"(\fB\-\-)" + Roff(name) + "\\fR");
     if (option->get_items_expected_max() > 0) term += " \\fI" + Roff(ValueName(option)) + "\\fR";
     return term;
 }
@@ -130,7 +130,7 @@ void Command(std::ostream& out, const CLI::App& command, std::vector<std::string
 
 std::string ManPage(const CLI::App& app, const std::string& description, const std::string& files) {
     std::ostringstream out;
-    out << ".TH NETDB \"1\" \"\" \"netdb " << NETDB_VERSION << "\" \"User Commands\"\n"
+    out << R"(.TH NETDB "1" "" "netdb )" << NETDB_VERSION << "\" \"User Commands\"\n"
         << ".SH NAME\nnetdb \\- look into and change a share database (NetworkInformation.mdb)\n"
         << ".SH SYNOPSIS\n.B netdb\n\\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTIONS\\fR]\n.br\n"
         << ".B netdb\n\\fICOMMAND\\fR \\fB\\-\\-help\\fR\n.br\n.B netdb \\-\\-version\n"

@@ -20,6 +20,10 @@
 namespace netdb {
 namespace {
 
+// The one status that is neither 1 nor a Jet number: GetZenringTotalStationCount
+// returns it when memory runs out (the other operations return 1).
+constexpr std::uint32_t kStatusZenringTotalNoMemory = 33537;
+
 constexpr std::array<std::pair<std::uint32_t, const char*>, 25> kMessages{{
     {1, "Not found or not permitted (no copy in the folder, wrong or missing password, no such field)."},
     {3010, "Table already exists."},
@@ -45,7 +49,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 25> kMessages{{
     {3265, "Item not found in this collection."},
     {3343, "Unrecognized database format."},
     {3464, "Data type mismatch in criteria expression."},
-    {33537, "Out of memory."},
+    {kStatusZenringTotalNoMemory, "Out of memory."},
 }};
 
 // What the numbers that a share database file can cause mean for it.

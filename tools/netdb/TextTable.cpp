@@ -97,6 +97,7 @@ void PrintAligned(std::ostream& out, const TextTable& table, bool header) {
     if (header) {
         PrintLine(out, table.headers, widths, table.numeric);
         std::vector<std::string> rule;
+        rule.reserve(widths.size());
         for (std::size_t w : widths) rule.emplace_back(w, '-');
         PrintLine(out, rule, widths, table.numeric);
     }

@@ -124,7 +124,8 @@ struct FilterOptions {
 
 // Footers are wrapped here: the help formatter prints them as they are.
 std::string Wrapped(const std::string& text, std::size_t width = 78) {
-    std::string out = "\n", line;
+    std::string out = "\n";
+    std::string line;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(' ', start);
@@ -213,6 +214,10 @@ private:
     void AddGraphAndDemo();
     const Command* Active() const;
     int RunActive();
+    void ApplyEngineSettings() const;
+    void RefuseLongPaths() const;
+    int RunNamingAccessCause(const Command& active) const;
+    std::string FailureSubject(const Command& active) const;
     int Usage(const std::string& message);
 
     CLI::App m_app{"netdb: look into and change a share database (NetworkInformation.mdb)", "netdb"};
@@ -564,41 +569,57 @@ int Cli::Usage(const std::string& message) {
     return kExitUsage;
 }
 
+// The engine reads both settings at each open.
+void Cli::ApplyEngineSettings() const {
+    if (m_a.timeoutMs >= 0) ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", std::to_string(m_a.timeoutMs).c_str(), 1);
+    if (m_a.jetCodePage > 0) ::setenv("VARNEL_DAO_JET_CODEPAGE", std::to_string(m_a.jetCodePage).c_str(), 1);
+}
+
+// The library takes a share database's path in 300 bytes with its NUL, as
+// Jet does: a longer one names no file at all.
+void Cli::RefuseLongPaths() const {
+    for (const std::string& given : {m_a.dir, m_a.folder}) {
+        const std::string path = given.empty() ? std::string() : DatabasePath(FolderOf(given));
+        if (path.size() > kLongestPath)
+            throw FileError(path, "the name is too long: " + std::to_string(path.size()) +
+                                      " characters, where Jet's limit is " + std::to_string(kLongestPath));
+    }
+}
+
+// Runs the command; a permission status names neither file nor cause, so
+// they are found and added.
+int Cli::RunNamingAccessCause(const Command& active) const {
+    try {
+        return active.run();
+    } catch (const StatusError& e) {
+        if ((e.status() != kStatusCannotOpen && e.status() != kStatusReadOnly) || !e.detail().empty()) throw;
+        const std::string name = active.app->get_name();
+        const std::vector<std::string> reads =
+            name == "check" || name == "upload" ? std::vector{m_a.folder} : std::vector{m_a.dir};
+        const std::string writes = name == "download" ? m_a.folder : name == "check" ? std::string() : m_a.dir;
+        throw StatusError(e.operation(), e.status(), AccessCause(reads, writes));
+    }
+}
+
+// The file a failure of the command is about; empty when none.
+std::string Cli::FailureSubject(const Command& active) const {
+    if (active.hasDir) return DatabasePath(m_a.dir);
+    if (active.app->get_name() == "check") return DatabasePath(m_a.folder);
+    return {};
+}
+
 // The parsed command, its failures turned into a message and an exit status.
 int Cli::RunActive() {
     const Command* active = Active();
     if (!active) throw CLI::RequiredError("a command");
-    // The engine reads both settings at each open.
-    if (m_a.timeoutMs >= 0) ::setenv("VARNEL_DAO_BUSY_TIMEOUT_MS", std::to_string(m_a.timeoutMs).c_str(), 1);
-    if (m_a.jetCodePage > 0) ::setenv("VARNEL_DAO_JET_CODEPAGE", std::to_string(m_a.jetCodePage).c_str(), 1);
+    ApplyEngineSettings();
     try {
-        // The library takes a share database's path in 300 bytes with its
-        // NUL, as Jet does: a longer one names no file at all.
-        for (const std::string& given : {m_a.dir, m_a.folder}) {
-            const std::string path = given.empty() ? std::string() : DatabasePath(FolderOf(given));
-            if (path.size() > kLongestPath)
-                throw FileError(path, "the name is too long: " + std::to_string(path.size()) +
-                                          " characters, where Jet's limit is " + std::to_string(kLongestPath));
-        }
-        try {
-            return active->run();
-        } catch (const StatusError& e) {
-            // A permission status names neither file nor cause: find them.
-            if ((e.status() != kStatusCannotOpen && e.status() != kStatusReadOnly) || !e.detail().empty()) throw;
-            const std::string name = active->app->get_name();
-            const std::vector<std::string> reads =
-                name == "check" || name == "upload" ? std::vector{m_a.folder} : std::vector{m_a.dir};
-            const std::string writes = name == "download" ? m_a.folder : name == "check" ? std::string() : m_a.dir;
-            throw StatusError(e.operation(), e.status(), AccessCause(reads, writes));
-        }
+        RefuseLongPaths();
+        return RunNamingAccessCause(*active);
     } catch (const UsageError&) {
         throw;
     } catch (...) {
-        const std::string name = active->app->get_name();
-        const std::string subject = active->hasDir    ? DatabasePath(m_a.dir)
-                                    : name == "check" ? DatabasePath(m_a.folder)
-                                                      : std::string();
-        return ReportFailure(subject, m_a.json || m_a.jsonl);
+        return ReportFailure(FailureSubject(*active), m_a.json || m_a.jsonl);
     }
 }
 

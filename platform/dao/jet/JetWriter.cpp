@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <limits>
 
@@ -22,8 +23,6 @@
 
 namespace dao::jetfile {
 namespace {
-
-using jet3::kPageSize;
 
 // Jet dates count days from 1899-12-30, which is this many days before the
 // Unix epoch.
@@ -253,7 +252,9 @@ void WriteJet3File(Connection& source, const std::string& path) {
     for (std::uint32_t h = 0; h < holders; ++h) {
         const std::size_t first = h * jet3::kMapRowsPerPage;
         const std::size_t last = std::min(mapRows, first + jet3::kMapRowsPerPage);
-        pages[holderStart + h] = jet3::MapHolderPage({mapRowBytes.begin() + first, mapRowBytes.begin() + last});
+        const auto begin = mapRowBytes.begin();
+        pages[holderStart + h] = jet3::MapHolderPage(
+            {begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(last)});
     }
     for (std::string& b : bitmaps) pages.push_back(std::move(b));
     pages[0] = jet3::DatabasePage();

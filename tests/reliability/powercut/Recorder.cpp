@@ -41,7 +41,7 @@ F Real(const char* name) {
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 WriteFn RealWrite() {
-    static WriteFn fn = Real<WriteFn>("write");
+    static auto fn = Real<WriteFn>("write");
     return fn;
 }
 
@@ -77,7 +77,7 @@ std::string Relative(int dirfd, const char* path) {
         full = std::string(base) + "/" + path;
     }
     std::filesystem::path normal = std::filesystem::path(full).lexically_normal();
-    if (normal.has_filename() == false) normal = normal.parent_path();
+    if (!normal.has_filename()) normal = normal.parent_path();
     char parent[PATH_MAX];
     if (realpath(normal.parent_path().c_str(), parent) != nullptr) {
         normal = std::filesystem::path(parent) / normal.filename();

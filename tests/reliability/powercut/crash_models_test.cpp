@@ -1,5 +1,7 @@
 // The crash models on small hand-made traces: what each may lose, and what
 // none of them ever loses.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -49,10 +51,9 @@ Tree OneFile(const std::string& name, const std::string& data) {
 
 // Whether some state of `model` cut after every effect still has `name`.
 bool KeepsAtEnd(const Tree& start, const std::vector<Effect>& effects, Model model, const std::string& name) {
-    for (const CrashState& state : CrashStates(effects, model, Budget{})) {
-        if (state.end == effects.size() && StateOf(start, effects, state).names.count(name) > 0) return true;
-    }
-    return false;
+    return std::ranges::any_of(CrashStates(effects, model, Budget{}), [&](const CrashState& state) {
+        return state.end == effects.size() && StateOf(start, effects, state).names.contains(name);
+    });
 }
 
 }  // namespace
