@@ -16,10 +16,8 @@ shift || true
 
 # Every folder of ours that compiles.
 VARNEL_TIDY_ALL=(bench dbfile fuzz include module platform python records schema storage tests tools topology)
-# What CI checks: the parts that are clean so far. Widen it as parts become
-# clean; "scripts/tidy.sh build all" shows what is left.
-VARNEL_TIDY_PATHS=(schema platform/host platform/dao/jet '!platform/dao/jet/JetWriter.cpp' tools/netdb/Demo.cpp
-                   tests fuzz bench)
+# What CI checks: the whole product.
+VARNEL_TIDY_PATHS=("${VARNEL_TIDY_ALL[@]}")
 
 args=("$@")
 [ "${#args[@]}" -gt 0 ] || args=("${VARNEL_TIDY_PATHS[@]}")
