@@ -32,7 +32,6 @@ Status RemodelDataBase(Session& session, const PresenceTest& isPresent, std::uin
     isPresent(nDBKind, nullptr, &bExist);
     if (bExist == 0) return Status::Absent();
 
-    // The temporary name lives beside the share database, in the same folder.
     const std::string tempPath = (std::filesystem::path(szSharePath).parent_path() / kRebuildTempName).string();
     if (dbfile::FileEntryExists(tempPath)) return Status::Engine(dao::jet::kDatabaseExists);
 

@@ -45,7 +45,6 @@ std::unique_ptr<dao::Connection> OpenCopySource(const std::string& source) {
     return dao::Connection::OpenSource(source);
 }
 
-// True when the options ask for a Jet 3.0 file.
 bool AsksForJet3(int options) {
     return (options & dao::kVersionMask) == dao::kVersion30;
 }

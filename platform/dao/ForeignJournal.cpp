@@ -179,9 +179,6 @@ std::uint32_t RecordChecksum(std::string_view page, std::uint32_t nonce) noexcep
     return sum;
 }
 
-// Checks the `records` page records of a segment from `first`, keeping the
-// first image of the properties page; false, with `scan.defect` set, at the
-// first that cannot be read or fails its checksum.
 // One segment's page records: where they start, how many, their nonce.
 struct Segment {
     std::uint64_t first = 0;
@@ -189,6 +186,9 @@ struct Segment {
     std::uint32_t nonce = 0;
 };
 
+// Checks the page records of a segment, keeping the first image of the
+// properties page; false, with `scan.defect` set, at the first that cannot be
+// read or fails its checksum.
 bool CheckRecords(const SideFile& journal, const Segment& segment, std::vector<unsigned char>& record,
                   JournalScan& scan) {
     const std::size_t pageSize = record.size() - 8;
@@ -263,7 +263,6 @@ std::vector<unsigned char> WalImage(const SideFile& wal) {
     return {};
 }
 
-// True when `image` names a database other than `identity`.
 bool NamesAnother(const std::vector<unsigned char>& image, const std::string& identity) {
     if (image.empty() || identity.empty()) return false;
     const std::string named = IdentityIn(image);

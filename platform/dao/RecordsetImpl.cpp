@@ -35,7 +35,6 @@ void BindParameters(Statement& st, const std::vector<sql::Parameter>& parameters
     }
 }
 
-// True when rows of these slots hold every column.
 bool EveryColumn(const std::vector<int>& slots) noexcept {
     return std::all_of(slots.begin(), slots.end(), [](int slot) { return slot >= 0; });
 }
@@ -112,7 +111,6 @@ std::shared_ptr<ResultRows> RecordsetImpl::Run(const std::string& sql, std::size
     BindParameters(st, m_translation->parameters);
     auto rows = std::make_shared<ResultRows>(columns);
     rows->Reserve(kRowsReserved);
-    // Only a changeable recordset addresses its rows by key.
     const bool keys = Changeable();
     while (st.Step()) {
         const std::int64_t rowid = keys ? st.ColumnInteger(0) : 0;

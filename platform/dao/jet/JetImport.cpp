@@ -63,7 +63,6 @@ std::string Folded(std::string_view name) {
     return out;
 }
 
-// The column of ours for a Jet column.
 sql::ColumnInfo OurColumn(const StreamColumn& c, unsigned char version) {
     switch (c.jetType) {
         case kTypeBoolean:
