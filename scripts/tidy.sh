@@ -69,7 +69,7 @@ for file in "${headers[@]}"; do
     for name in "${names[@]}"; do filter+="${filter:+|}$(escape "$name")"; done
 done
 # With no header to check, a pattern that matches no file's name.
-filter="^(${filter})\$"
+if [ -n "$filter" ]; then filter="^($filter)\$"; else filter='^$'; fi
 
 pattern=$(printf '%s\n' "${take[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
 unwanted=$(printf '%s\n' "${leave[@]}" | sed 's/[][\.^$*+?(){}|]/\\&/g' | paste -sd '|')
