@@ -189,7 +189,7 @@ TEST_F(DbFileCheck, DamagedPageIsNotSound) {
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < 2000; ++i) {
-            const std::string insert = "INSERT INTO \"Unit\" (\"UNIT ID\") VALUES (" + std::to_string(i) + ")";
+            const std::string insert = R"(INSERT INTO "Unit" ("UNIT ID") VALUES ()" + std::to_string(i) + ")";
             ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

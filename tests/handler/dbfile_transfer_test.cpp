@@ -137,7 +137,8 @@ TEST_F(DbFileTransfer, TheShareDatabaseIsNeverReplacedByItsOwnCopy) {
     TempDir links;
     const std::string linkToFolder = links.file("project");
     std::filesystem::create_directory_symlink(dir.path(), linkToFolder);
-    TempDir withLink, withHardLink;
+    TempDir withLink;
+    TempDir withHardLink;
     std::filesystem::create_symlink(DatabasePath(), withLink.file(kDBName));
     std::filesystem::create_hard_link(DatabasePath(), withHardLink.file(kDBName));
     for (const char* format : {"sqlite", "jet3"}) {

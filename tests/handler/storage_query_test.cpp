@@ -27,8 +27,17 @@ namespace queries = varnel::topology::queries;
 constexpr std::uint16_t kNetworkInformation = 0;
 
 TEST(StorageQuery, RendersAsTheServicesJetSql) {
-    const std::int32_t three = 3, twelve = 12, five = 5, ccLink = 1, two = 2, twentyFive = 25, yes = 7;
-    const std::array<const void*, 1> cpu3 = {&three}, unit12 = {&twelve}, unit25 = {&twentyFive}, valid = {&yes};
+    const std::int32_t three = 3;
+    const std::int32_t twelve = 12;
+    const std::int32_t five = 5;
+    const std::int32_t ccLink = 1;
+    const std::int32_t two = 2;
+    const std::int32_t twentyFive = 25;
+    const std::int32_t yes = 7;
+    const std::array<const void*, 1> cpu3 = {&three};
+    const std::array<const void*, 1> unit12 = {&twelve};
+    const std::array<const void*, 1> unit25 = {&twentyFive};
+    const std::array<const void*, 1> valid = {&yes};
     const std::array<const void*, 3> own = {&five, &ccLink, &two};
     const std::array<const void*, 1> text = {"VX\"300"};
     struct Case {
@@ -47,7 +56,7 @@ TEST(StorageQuery, RendersAsTheServicesJetSql) {
          "SELECT * FROM [Unit] WHERE (((Unit.[CPU ID])=5) AND ((Unit.[Link Type])=1) AND "
          "((Unit.[Station Number])=2))"},
         {JetSql(kNetworkInformation, queries::kStationsOfType, text),
-         "SELECT * FROM [Station] WHERE Station.[Cpu Type Name] = \"VX\"\"300\""},
+         R"(SELECT * FROM [Station] WHERE Station.[Cpu Type Name] = "VX""300")"},
         {JetSql(kNetworkInformation, Query{kTableStation, {FIELD_VALID, FIELD_END, FIELD_END}}, valid),
          "SELECT * FROM [Station] WHERE Station.[Valid] = True"},
         {JetSql(kNetworkInformation, Query{kTableUnit, {FIELD_END, FIELD_END, FIELD_END}, 2, FIELD_UNIT_ID}, {}),
@@ -68,7 +77,7 @@ protected:
     // Sets one column of CPU 1's Station row past the engine's checks, as
     // another tool could.
     void StoreRaw(const char* column, const char* value) {
-        ExecRaw(std::string("PRAGMA ignore_check_constraints=1; UPDATE \"Station\" SET \"") + column + "\" = " + value +
+        ExecRaw(std::string(R"(PRAGMA ignore_check_constraints=1; UPDATE "Station" SET ")") + column + "\" = " + value +
                 " WHERE \"CPU ID\" = 1");
     }
     void ExecRaw(const std::string& sql) {

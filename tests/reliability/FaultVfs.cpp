@@ -66,8 +66,7 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
                    [&] { return Real(f)->pMethods->xWrite(Real(f), data, amount, offset); });
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
-    if (const char* name = reinterpret_cast<FaultFile*>(f)->name;
-        name != nullptr && g_unsyncedDeletions.count(name) != 0)
+    if (const char* name = reinterpret_cast<FaultFile*>(f)->name; name != nullptr && g_unsyncedDeletions.contains(name))
         ++g_counts->cutsBesideUnsyncedDeletion;
     return Faulted(FaultStep::Truncate, SQLITE_IOERR_TRUNCATE,
                    [&] { return Real(f)->pMethods->xTruncate(Real(f), size); });

@@ -153,7 +153,7 @@ struct Case {
 std::string KeepCrashedJournal(const std::string& share, const TempDir& scratch) {
     DieWhileWriting(share, WriterSql());
     EXPECT_TRUE(HotJournalLeft(share));
-    const std::string kept = scratch.file("kept-journal");
+    std::string kept = scratch.file("kept-journal");
     CopyFile(share + "-journal", kept);
     return kept;
 }

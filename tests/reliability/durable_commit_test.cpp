@@ -102,13 +102,13 @@ void ExpectDurable(const DurableWrite& write) {
 TEST(DurableCommitTest, AWriteReportedDoneSurvivesAPowerCutAfterIt) {
     const DurableWrite writes[] = {
         {"ChangeHostStation", [](GCVarnelShareDBHandler_Abstruct& db) { return db.ChangeHostStation(3); },
-         "SELECT \"CPU ID\" FROM \"Host\"", "3"},
+         R"(SELECT "CPU ID" FROM "Host")", "3"},
         {"GetNewID",
          [](GCVarnelShareDBHandler_Abstruct& db) {
              std::int32_t first = 0;
              return db.GetNewID(varnel::kIDKindUnit, 5, &first);
          },
-         "SELECT \"UNIT ID\" FROM \"ID Master\"", "6"},
+         R"(SELECT "UNIT ID" FROM "ID Master")", "6"},
     };
     for (const DurableWrite& write : writes) ExpectDurable(write);
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace powercut {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void ApplyWrite(std::string& data, std::uint64_t offset, const std::string& bytes, Keep keep, std::uint64_t cut) {
-    const std::size_t at = static_cast<std::size_t>(offset);
+    const auto at = static_cast<std::size_t>(offset);
     std::size_t length = bytes.size();
     if (keep == Keep::Prefix) length = static_cast<std::size_t>(cut);
     if (data.size() < at + length) data.resize(at + length, '\0');
@@ -58,7 +59,7 @@ int NewNode(Tree& tree, bool folder) {
 // descriptors open on it.
 class Follower {
 public:
-    explicit Follower(const Tree& start) : m_tree(start) {}
+    explicit Follower(Tree start) : m_tree(std::move(start)) {}
 
     std::vector<Effect> Run(const std::vector<Record>& trace) {
         for (const Record& r : trace) Follow(r);
@@ -99,7 +100,7 @@ private:
         if (r.path.size() > 4 && r.path.compare(r.path.size() - 4, 4, "-shm") == 0) m_scratch.insert(node);
     }
 
-    bool Scratch(int fd) const { return m_scratch.count(NodeOfFd(fd)) > 0; }
+    bool Scratch(int fd) const { return m_scratch.contains(NodeOfFd(fd)); }
 
     std::string NameOf(int node) const {
         if (node == kRoot) return ".";

@@ -41,7 +41,7 @@ F Real(const char* name) {
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 WriteFn RealWrite() {
-    static WriteFn fn = Real<WriteFn>("write");
+    static auto fn = Real<WriteFn>("write");
     return fn;
 }
 
@@ -77,7 +77,7 @@ std::string Relative(int dirfd, const char* path) {
         full = std::string(base) + "/" + path;
     }
     std::filesystem::path normal = std::filesystem::path(full).lexically_normal();
-    if (normal.has_filename() == false) normal = normal.parent_path();
+    if (!normal.has_filename()) normal = normal.parent_path();
     char parent[PATH_MAX];
     if (realpath(normal.parent_path().c_str(), parent) != nullptr) {
         normal = std::filesystem::path(parent) / normal.filename();
@@ -175,6 +175,9 @@ mode_t ModeOf(int flags, va_list args) {
 
 }  // namespace
 
+// The interposed functions keep libc's signatures; their parameters are
+// named for reading, not as glibc's headers name them.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 #define POWERCUT_OPEN(name)                                               \
@@ -378,3 +381,4 @@ char* mkdtemp(char* pattern) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "CrashModels.h"
 #include "FileModel.h"
 #include "Trace.h"
@@ -49,10 +51,9 @@ Tree OneFile(const std::string& name, const std::string& data) {
 
 // Whether some state of `model` cut after every effect still has `name`.
 bool KeepsAtEnd(const Tree& start, const std::vector<Effect>& effects, Model model, const std::string& name) {
-    for (const CrashState& state : CrashStates(effects, model, Budget{})) {
-        if (state.end == effects.size() && StateOf(start, effects, state).names.count(name) > 0) return true;
-    }
-    return false;
+    return std::ranges::any_of(CrashStates(effects, model, Budget{}), [&](const CrashState& state) {
+        return state.end == effects.size() && StateOf(start, effects, state).names.contains(name);
+    });
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void RequireFaithful(const Recording& r, const std::string& root) {
             throw std::runtime_error("the trace does not give " + name + " as the run left it");
     }
     for (const auto& [name, data] : a) {
-        if (b.count(name) == 0) throw std::runtime_error("the trace leaves " + name + ", which the run removed");
+        if (!b.contains(name)) throw std::runtime_error("the trace leaves " + name + ", which the run removed");
     }
 }
 
@@ -375,10 +375,10 @@ int Run(const Options& o) {
     const Environment env = SettingEnvironment(o);
     std::size_t failures = 0;
     for (const Scenario& scenario : Scenarios()) {
-        if (!o.scenarios.empty() && o.scenarios.count(scenario.name) == 0) continue;
+        if (!o.scenarios.empty() && !o.scenarios.contains(scenario.name)) continue;
         const Recording r = RecordScenario(scenario, o, env);
         for (Model model : kModels) {
-            if (!o.models.empty() && o.models.count(NameOf(model)) == 0) continue;
+            if (!o.models.empty() && !o.models.contains(NameOf(model))) continue;
             const std::vector<CrashState> states = Sample(CrashStates(r.effects, model, o.budget), o.sample);
             const Tally t = CheckStates(scenario, r, states, o, env);
             std::printf("[ figures  ] %s %s (%s): states %zu, distinct %zu, sound %zu", scenario.name.c_str(),
