@@ -166,7 +166,7 @@ bool WithPool(F&& f) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot, const Settings& settings) {
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, Check check, const Settings& settings) {
     if (!settings.pool) {
         Clear();
         return nullptr;
@@ -194,7 +194,11 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool sn
     stale.clear();
     if (!found) return nullptr;
     try {
-        found->Reuse(path, snapshot && readOnly);
+        if (check == Check::kAtFirstStep && readOnly) {
+            found->DeferCheck(path);
+        } else {
+            found->Reuse(path, check == Check::kInSnapshot && readOnly);
+        }
         if (std::optional<Connection::KeptFile>& file = found->keptFile()) file->handedOut = *nowStat;
     } catch (...) {
         return nullptr;  // the fresh open reports what is wrong
