@@ -85,7 +85,7 @@ void CheckText(const sql::ColumnInfo& column) {
 
 }  // namespace
 
-PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape) {
+PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape, int* active) {
     const sql::TableInfo* table = connection.FindTable(shape.table);
     if (table == nullptr) ThrowJetError(jet::kTableNotFound, shape.table);
     const std::string rowid = schema::RowKeyName(*table);
@@ -128,6 +128,7 @@ PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape) {
 
     for (int position : shape.read) m_columns.push_back(Resolve(*table, shape, position));
     m_statement = Statement(connection.handle(), sql, true);
+    m_statement.CountActiveIn(active);
 }
 
 QueryRun::QueryRun(CDaoDatabase& database, const QueryKey& key, ShapeFn shape, const void* context,
@@ -151,7 +152,8 @@ void QueryRun::Start(Connection& connection, const QueryKey& key, ShapeFn shape,
                      std::span<const KeyValue> values) {
     m_query = connection.Queries().Find(key);
     if (m_query == nullptr)
-        m_query = &connection.Queries().Add(key, std::make_unique<PreparedQuery>(connection, shape(context)));
+        m_query = &connection.Queries().Add(
+            key, std::make_unique<PreparedQuery>(connection, shape(context), connection.Queries().ActiveCounter()));
     if (values.size() != m_query->keyCount()) ThrowJetError(jet::kInvalidArgument);
     Statement& statement = m_query->statement();
     m_stmt = statement.get();

@@ -14,6 +14,7 @@
 #include <VarnelDao/JetError.h>
 #include <VarnelDao/TableQuery.h>
 
+#include "Connection.h"
 #include "ConnectionPool.h"
 #include "DaoTestSupport.h"
 
@@ -330,6 +331,29 @@ TEST_F(ConnectionPool, AQueryOpenChecksAKeptConnectionWhenTheFileChanged) {
                   0);
         EXPECT_EQ(JetCode([&] { QueryIds(m_path); }), dao::jet::kUnrecognizedFormat);
         EXPECT_EQ(dao::pool::IdleCount(m_path), 0u) << "a connection that failed its checks is not kept";
+        dao::pool::Clear();
+    }
+}
+
+// A connection closed with a statement still in a read is not kept: neither
+// one of its kept statements nor one prepared past them.
+TEST_F(ConnectionPool, AConnectionClosedInTheMiddleOfAReadIsNotKept) {
+    daotest::CreateSample(m_path, 2);
+    constexpr const char* kSql = "SELECT \"CPU ID\" FROM \"Unit\"";
+    enum class Left { kNothing, kKeptStatement, kOtherStatement };
+    for (const Left left : {Left::kNothing, Left::kKeptStatement, Left::kOtherStatement}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        CDaoDatabase db;
+        db.Open(m_path.c_str(), false, true);
+        dao::Statement& kept = db.connection()->Cached(kSql);
+        ASSERT_TRUE(kept.Step());
+        if (left != Left::kKeptStatement) kept.Reset();
+        dao::Statement other(db.connection()->handle(), kSql);
+        if (left == Left::kOtherStatement) {
+            ASSERT_TRUE(other.Step());
+        }
+        db.Close();
+        EXPECT_EQ(dao::pool::IdleCount(m_path), left == Left::kNothing ? 1u : 0u);
         dao::pool::Clear();
     }
 }
