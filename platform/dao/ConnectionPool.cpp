@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,7 +71,7 @@ bool StillAtItsPath(sqlite3* db) noexcept {
 }
 
 struct Entry {
-    std::string key;  // canonical path of the file
+    std::string_view key;  // canonical path of the file: the connection's KeptFile::key
     bool readOnly;
     Stamp stamp;  // taken when the connection was kept
     std::unique_ptr<Connection> connection;
