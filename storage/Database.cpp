@@ -70,7 +70,7 @@ void Session::GetDBPath(std::uint16_t nDBKind, char* szPath) {
     std::memcpy(szPath + head.size(), name, tail + 1);
 }
 
-Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
+Status Session::OpenDataBase(std::uint16_t nReadOnly, ReadUse use) {
     // An operation whose held open failed does not try the file again.
     if (const Status failed = storage::FailedHoldStatus(&m_pDataBase); !failed.ok()) return failed;
     char path[kPathSize] = {};
@@ -81,8 +81,10 @@ Status Session::OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot) {
         m_spareDatabase ? std::move(m_spareDatabase) : std::make_unique<CDaoDatabase>(m_pWorkSpace);
     const Status status = Attempt([&] {
         if (path[0] == '\0') dao::ThrowJetError(dao::jet::kInvalidPath);
-        if (nReadOnly != 0 && bSnapshot) {
+        if (nReadOnly != 0 && use == ReadUse::kSnapshot) {
             database->OpenSnapshot(path);
+        } else if (nReadOnly != 0 && use == ReadUse::kOneQuery) {
+            database->OpenForQuery(path);
         } else {
             database->Open(path, false, nReadOnly != 0, "");
         }
@@ -159,7 +161,7 @@ Status Session::OpenSession(std::uint16_t nReadOnly, const char* szSQL, std::int
     // Read-only, the open's check of the file, the recordset's read, its
     // Requery and the walk share one read transaction (one lock of the file
     // instead of one each); the close of the database ends it.
-    if (const Status status = OpenDataBase(nReadOnly, true); !status.ok()) return status;
+    if (const Status status = OpenDataBase(nReadOnly, ReadUse::kSnapshot); !status.ok()) return status;
     const Status status = OpenRecordset(szSQL, lOpenType, lOptions);
     if (!status.ok()) (void)CloseDataBase();
     return status;

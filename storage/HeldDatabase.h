@@ -80,7 +80,7 @@ private:
 // the operation, unless an enclosing operation holds it already.
 inline auto HoldShareDatabase(Session& session) {
     return HeldDatabase(
-        session.m_pDataBase, [&session] { return session.OpenDataBase(1, true); },
+        session.m_pDataBase, [&session] { return session.OpenDataBase(1, Session::ReadUse::kSnapshot); },
         [&session] { (void)session.CloseDataBase(); });
 }
 

@@ -189,7 +189,7 @@ Status Run(Session& session, const Query& query, Plan& plan, bool numbers, std::
            Read read) {
     const bool held = session.m_pDataBase != nullptr;
     if (!held) {
-        if (const Status opened = session.OpenDataBase(1, true); !opened.ok()) return opened;
+        if (const Status opened = session.OpenDataBase(1, Session::ReadUse::kOneQuery); !opened.ok()) return opened;
     }
     const Status status = Attempt([&] {
         dao::QueryRun run(

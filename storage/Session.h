@@ -65,10 +65,13 @@ public:
     // (3044).
     void GetDBPath(std::uint16_t nDBKind, char* szPath);
 
-    // Opens the share database (read-only when nReadOnly is nonzero). With
-    // bSnapshot (read-only only) it opens with a snapshot begun
-    // (CDaoDatabase::OpenSnapshot); the close ends it.
-    Status OpenDataBase(std::uint16_t nReadOnly, bool bSnapshot = false);
+    // What a read-only open serves: reads of their own, reads in one snapshot
+    // begun at the open (CDaoDatabase::OpenSnapshot; the close ends it), or
+    // one query run and nothing else (CDaoDatabase::OpenForQuery).
+    enum class ReadUse : std::uint8_t { kReads, kSnapshot, kOneQuery };
+    // Opens the share database (read-only when nReadOnly is nonzero, for
+    // `use`; a writable open ignores it).
+    Status OpenDataBase(std::uint16_t nReadOnly, ReadUse use = ReadUse::kReads);
     Status CloseDataBase();
     Status OpenRecordset(const char* szSQL, std::int32_t lOpenType, std::int32_t lOptions);
     // Closing ends the recordset's write transaction: its failure (the

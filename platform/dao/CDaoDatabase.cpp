@@ -39,12 +39,12 @@ void CDaoDatabase::Open(const char* lpszName, bool bExclusive, bool bReadOnly, c
     if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (bExclusive) dao::ThrowJetError(dao::jet::kInvalidOperation);
     if (lpszConnect != nullptr && *lpszConnect != '\0') dao::ThrowJetError(dao::jet::kInvalidArgument);
-    OpenConnection(lpszName, bReadOnly, false);
+    OpenConnection(lpszName, bReadOnly, Use::kPlain);
 }
 
 void CDaoDatabase::OpenSnapshot(const char* lpszName) {
     if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
-    OpenConnection(lpszName, true, true);
+    OpenConnection(lpszName, true, Use::kSnapshot);
     if (m_connection->InSnapshot()) return;
     try {
         m_connection->BeginSnapshot();
@@ -53,14 +53,22 @@ void CDaoDatabase::OpenSnapshot(const char* lpszName) {
     }
 }
 
-void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot) {
+void CDaoDatabase::OpenForQuery(const char* lpszName) {
+    if (m_connection) dao::ThrowJetError(dao::jet::kInvalidOperation);
+    OpenConnection(lpszName, true, Use::kOneQuery);
+}
+
+void CDaoDatabase::OpenConnection(const char* lpszName, bool bReadOnly, Use use) {
     if (lpszName == nullptr) dao::ThrowJetError(dao::jet::kInvalidPath);
     const std::string path(lpszName);  // made once for all the steps below
     // The workspace's settings, read once at its open; without one, now.
     const dao::Settings* workspace = m_pWorkspace != nullptr ? m_pWorkspace->settings() : nullptr;
     const dao::Settings settings = workspace != nullptr ? *workspace : dao::Settings::FromEnvironment();
     m_pool = settings.pool;
-    m_connection = dao::pool::Take(path, bReadOnly, bSnapshot, settings);
+    const dao::pool::Check check = use == Use::kSnapshot   ? dao::pool::Check::kInSnapshot
+                                   : use == Use::kOneQuery ? dao::pool::Check::kAtFirstStep
+                                                           : dao::pool::Check::kNow;
+    m_connection = dao::pool::Take(path, bReadOnly, check, settings);
     if (m_connection) return;
     // A Jet file is read into memory, and never written.
     if (dao::jetfile::IsJetFile(path)) {

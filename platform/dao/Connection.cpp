@@ -108,10 +108,10 @@ bool Connection::ReadyForReuse() const noexcept {
     if (sqlite3_get_autocommit(handle()) == 0) return false;
     const int last = sqlite3_errcode(handle());
     if (last != SQLITE_OK && last != SQLITE_ROW && last != SQLITE_DONE) return false;
-    for (sqlite3_stmt* st = sqlite3_next_stmt(handle(), nullptr); st != nullptr; st = sqlite3_next_stmt(handle(), st)) {
-        if (sqlite3_stmt_busy(st)) return false;
-    }
-    return true;
+    // The statements kept on the connection count themselves while active;
+    // any other left active holds the file in a read, which SQLite tells.
+    return m_statements.Active() == 0 && m_queries.Active() == 0 &&
+           sqlite3_txn_state(handle(), nullptr) == SQLITE_TXN_NONE;
 }
 
 void Connection::Reuse(const std::string& path, bool snapshot) {

@@ -98,6 +98,24 @@ public:
     // the caller's reads share one read transaction; a failure ends it.
     void Reuse(const std::string& path, bool snapshot = false);
 
+    // Hands a kept read-only connection to a caller who opened `path` for one
+    // query run, with the checks of Reuse left to that run: CheckDeferred()
+    // holds until the run settles them. A run steps once on its own (one
+    // statement is its own snapshot) and asks UnchangedSinceCheck(): true,
+    // and the step read the file exactly as it was checked (ConfirmCheck);
+    // false, and it resets, calls CheckInSnapshot and runs again.
+    void DeferCheck(const std::string& path);
+    bool CheckDeferred() const noexcept { return m_checkDeferred; }
+    // True when no commit reached the file since the last CheckInSnapshot,
+    // as of the last read of the connection (SQLite's data version, which
+    // moves at the first read that finds the file changed).
+    bool UnchangedSinceCheck() const noexcept;
+    void ConfirmCheck() noexcept { m_checkDeferred = false; }
+    // Reuse(path(), true): the checks as the first reads of a snapshot that
+    // the caller's reads then share, until EndUse. A failure leaves the
+    // connection unfit for reuse and throws what an open would.
+    void CheckInSnapshot();
+
     // The settings the connection was set up with.
     const Settings& settings() const noexcept { return m_settings; }
     // True in a child process for a connection its parent opened: SQLite
@@ -322,6 +340,11 @@ private:
     RowsStamp m_verifiedStamp;                // the file as VerifyOurs last found it
     std::optional<LastRun> m_lastRun;
     std::optional<KeptFile> m_keptFile;
+    bool m_checkDeferred = false;  // DeferCheck, until the run settles it
+    // SQLite's data version and the changes of the connection at the last
+    // CheckInSnapshot; none before the first.
+    std::optional<unsigned> m_checkedFileVersion;
+    std::int64_t m_checkedChanges = 0;
     std::vector<RecordsetImpl*> m_recordsets;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,7 +71,7 @@ bool StillAtItsPath(sqlite3* db) noexcept {
 }
 
 struct Entry {
-    std::string key;  // canonical path of the file
+    std::string_view key;  // canonical path of the file: the connection's KeptFile::key
     bool readOnly;
     Stamp stamp;  // taken when the connection was kept
     std::unique_ptr<Connection> connection;
@@ -166,7 +167,7 @@ bool WithPool(F&& f) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot, const Settings& settings) {
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, Check check, const Settings& settings) {
     if (!settings.pool) {
         Clear();
         return nullptr;
@@ -194,7 +195,11 @@ std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool sn
     stale.clear();
     if (!found) return nullptr;
     try {
-        found->Reuse(path, snapshot && readOnly);
+        if (check == Check::kAtFirstStep && readOnly) {
+            found->DeferCheck(path);
+        } else {
+            found->Reuse(path, check == Check::kInSnapshot && readOnly);
+        }
         if (std::optional<Connection::KeptFile>& file = found->keptFile()) file->handedOut = *nowStat;
     } catch (...) {
         return nullptr;  // the fresh open reports what is wrong

@@ -28,12 +28,21 @@ namespace pool {
 
 constexpr std::size_t kMaxIdle = 4;
 
-// A kept connection to the file at `path` for that access, already checked
-// as an open checks it; nullptr when there is none to reuse (open anew).
-// With `snapshot` (read-only only) it is handed over with a snapshot begun,
-// inside which the checks ran (Connection::Reuse). `settings` are the
-// caller's (its workspace's); a kept connection set up otherwise is closed.
-std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, bool snapshot, const Settings& settings);
+// When a kept connection handed out has the checks of an open run on it.
+enum class Check {
+    kNow,         // before it is handed out, in a read of its own
+    kInSnapshot,  // read-only: inside a snapshot begun for the caller (Connection::Reuse)
+    // Read-only, for one query run only (dao::QueryRun): at the query's first
+    // step, and only when the file changed since the last check
+    // (Connection::DeferCheck).
+    kAtFirstStep,
+};
+
+// A kept connection to the file at `path` for that access, checked as an
+// open checks it at the time `check` says; nullptr when there is none to
+// reuse (open anew). `settings` are the caller's (its workspace's); a kept
+// connection set up otherwise is closed.
+std::unique_ptr<Connection> Take(const std::string& path, bool readOnly, Check check, const Settings& settings);
 
 // Keeps `connection` idle when the pool is on (`pool`, the caller's setting)
 // and the connection is ready for reuse; closes it otherwise. One inherited

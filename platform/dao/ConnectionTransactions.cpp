@@ -1,5 +1,6 @@
 // The connection's one write transaction, shared by its claims, and its
-// read transactions: a scope's, a snapshot's, and the stamp read within them.
+// read transactions: a scope's, a snapshot's, the stamp read within them,
+// and the check a one-query run defers to its first step.
 #include "Connection.h"
 
 #include <utility>
@@ -8,6 +9,41 @@
 #include "VarnelDao/JetError.h"
 
 namespace dao {
+namespace {
+
+// SQLite's data version of the main database: it moves whenever a read
+// finds the file changed since the connection's previous read (and at the
+// connection's own commits). None when SQLite cannot tell.
+std::optional<unsigned> FileVersion(sqlite3* db) noexcept {
+    unsigned version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+    return version;
+}
+
+}  // namespace
+
+void Connection::DeferCheck(const std::string& path) {
+    m_path = path;
+    m_checkDeferred = true;
+}
+
+bool Connection::UnchangedSinceCheck() const noexcept {
+    const std::optional<unsigned> now = FileVersion(handle());
+    return now && m_checkedFileVersion == now && sqlite3_total_changes64(handle()) == m_checkedChanges;
+}
+
+void Connection::CheckInSnapshot() {
+    try {
+        Reuse(m_path, true);
+    } catch (...) {
+        m_reusable = false;
+        throw;
+    }
+    // Read within the snapshot, after its first read: the file as checked.
+    m_checkedFileVersion = FileVersion(handle());
+    m_checkedChanges = sqlite3_total_changes64(handle());
+    m_checkDeferred = false;
+}
 
 Connection::ReadScope::ReadScope(Connection& connection) {
     if (sqlite3_get_autocommit(connection.handle()) != 0) m_read.emplace(connection);

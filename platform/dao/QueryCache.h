@@ -21,8 +21,9 @@ class Connection;
 class PreparedQuery {
 public:
     // Resolves and checks the shape on the connection, then prepares it;
-    // raises what QueryRun documents.
-    PreparedQuery(Connection& connection, const QueryShape& shape);
+    // raises what QueryRun documents. Its statement counts as active in
+    // `*active` (QueryCache::Active).
+    PreparedQuery(Connection& connection, const QueryShape& shape, int* active);
 
     Statement& statement() const noexcept { return m_statement; }
     const sql::ColumnInfo& column(int i) const noexcept { return m_columns[static_cast<std::size_t>(i)]; }
@@ -50,8 +51,12 @@ public:
         return *m_queries.back().second;
     }
     void Clear() noexcept { m_queries.clear(); }
+    // How many of its statements are active; their counter.
+    int Active() const noexcept { return m_active; }
+    int* ActiveCounter() noexcept { return &m_active; }
 
 private:
+    int m_active = 0;  // declared first: outlives the statements
     // Few shapes per connection: a linear search beats hashing the key.
     std::vector<std::pair<QueryKey, std::unique_ptr<PreparedQuery>>> m_queries;
 };

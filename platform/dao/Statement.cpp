@@ -17,17 +17,24 @@ Statement::Statement(sqlite3* db, std::string_view sql, bool persistent) : m_db(
 }
 
 Statement::~Statement() {
+    SetActive(false);
     sqlite3_finalize(m_stmt);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_activeCount(std::exchange(other.m_activeCount, nullptr)),
+      m_active(std::exchange(other.m_active, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
+        SetActive(false);
         sqlite3_finalize(m_stmt);
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_activeCount = std::exchange(other.m_activeCount, nullptr);
+        m_active = std::exchange(other.m_active, false);
     }
     return *this;
 }
@@ -50,6 +57,7 @@ void Statement::BindText(int index, std::string_view utf8) {
 
 bool Statement::Step() {
     const int rc = sqlite3_step(m_stmt);
+    SetActive(rc == SQLITE_ROW);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(m_stmt);
@@ -63,6 +71,7 @@ void Statement::Run() {
 
 void Statement::Reset() noexcept {
     if (m_stmt == nullptr) return;
+    SetActive(false);
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }

@@ -41,10 +41,22 @@ public:
 
     sqlite3_stmt* get() const noexcept { return m_stmt; }
 
+    // Counts the statement in `*active` (which must outlive it) while it is
+    // active: from a step that gives a row until the step that ends it, a
+    // reset, or its end. Only steps through Step() make it active.
+    void CountActiveIn(int* active) noexcept { m_activeCount = active; }
+
 private:
     static void Check(int rc);
+    void SetActive(bool active) noexcept {
+        if (active == m_active) return;
+        m_active = active;
+        if (m_activeCount != nullptr) *m_activeCount += active ? 1 : -1;
+    }
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    int* m_activeCount = nullptr;
+    bool m_active = false;
 };
 
 // Resets a statement at scope exit, so a cached statement never stays active.

@@ -32,6 +32,8 @@ public:
     // "PRAGMA data_version").
     Statement& Get(sqlite3* db, FixedSql which);
     bool Contains(std::string_view sql) const noexcept { return m_statements.find(sql) != m_statements.end(); }
+    // How many of its statements are active (Statement::CountActiveIn).
+    int Active() const noexcept { return m_active; }
     void Clear() noexcept {
         m_fixed = {};
         m_statements.clear();
@@ -43,6 +45,7 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
+    int m_active = 0;  // declared first: outlives the statements
     std::unordered_map<std::string, std::unique_ptr<Statement>, TextHash, std::equal_to<>> m_statements;
     // Those of m_statements that are fixed statements, once looked up.
     std::array<Statement*, static_cast<std::size_t>(FixedSql::kCount)> m_fixed{};

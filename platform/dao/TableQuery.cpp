@@ -16,6 +16,7 @@
 #include "ErrorMap.h"
 #include "QueryCache.h"
 #include "VarnelDao/CDaoDatabase.h"
+#include "VarnelDao/CDaoException.h"
 #include "VarnelDao/DaoConstants.h"
 #include "VarnelDao/JetError.h"
 
@@ -84,7 +85,7 @@ void CheckText(const sql::ColumnInfo& column) {
 
 }  // namespace
 
-PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape) {
+PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape, int* active) {
     const sql::TableInfo* table = connection.FindTable(shape.table);
     if (table == nullptr) ThrowJetError(jet::kTableNotFound, shape.table);
     const std::string rowid = schema::RowKeyName(*table);
@@ -127,15 +128,32 @@ PreparedQuery::PreparedQuery(Connection& connection, const QueryShape& shape) {
 
     for (int position : shape.read) m_columns.push_back(Resolve(*table, shape, position));
     m_statement = Statement(connection.handle(), sql, true);
+    m_statement.CountActiveIn(active);
 }
 
 QueryRun::QueryRun(CDaoDatabase& database, const QueryKey& key, ShapeFn shape, const void* context,
                    std::span<const KeyValue> values) {
     Connection* connection = database.connection();
     if (connection == nullptr) ThrowJetError(jet::kInvalidOperation);
-    m_query = connection->Queries().Find(key);
+    if (connection->CheckDeferred()) {
+        // A shape not prepared yet is prepared from table descriptions read
+        // after the checks.
+        if (connection->Queries().Find(key) != nullptr) {
+            Start(*connection, key, shape, context, values);
+            if (FirstStepUnchecked(*connection)) return;
+            m_query = nullptr;  // the checks may drop the prepared queries
+        }
+        connection->CheckInSnapshot();
+    }
+    Start(*connection, key, shape, context, values);
+}
+
+void QueryRun::Start(Connection& connection, const QueryKey& key, ShapeFn shape, const void* context,
+                     std::span<const KeyValue> values) {
+    m_query = connection.Queries().Find(key);
     if (m_query == nullptr)
-        m_query = &connection->Queries().Add(key, std::make_unique<PreparedQuery>(*connection, shape(context)));
+        m_query = &connection.Queries().Add(
+            key, std::make_unique<PreparedQuery>(connection, shape(context), connection.Queries().ActiveCounter()));
     if (values.size() != m_query->keyCount()) ThrowJetError(jet::kInvalidArgument);
     Statement& statement = m_query->statement();
     m_stmt = statement.get();
@@ -152,6 +170,26 @@ QueryRun::QueryRun(CDaoDatabase& database, const QueryKey& key, ShapeFn shape, c
     }
 }
 
+bool QueryRun::FirstStepUnchecked(Connection& connection) {
+    Statement& statement = m_query->statement();
+    try {
+        m_row = statement.Step();
+    } catch (const CDaoException& e) {
+        // Checking first would only wait for the lock once more.
+        if (e.m_pErrorInfo->m_lErrorCode == jet::kLockedByOther) throw;
+        return false;  // the checks tell what is wrong with the file
+    }
+    // Not even the version of the file it read, or the file was changed by
+    // a commit since it was checked: the checks decide, in a snapshot.
+    if (!connection.UnchangedSinceCheck()) {
+        statement.Reset();
+        return false;
+    }
+    connection.ConfirmCheck();
+    m_stepped = true;
+    return true;
+}
+
 QueryRun::~QueryRun() {
     if (m_rowMutex != nullptr) sqlite3_mutex_leave(m_rowMutex);
     if (m_query != nullptr) m_query->statement().Reset();
@@ -159,7 +197,8 @@ QueryRun::~QueryRun() {
 
 bool QueryRun::Next() {
     if (m_rowMutex != nullptr) sqlite3_mutex_leave(std::exchange(m_rowMutex, nullptr));
-    if (!m_query->statement().Step()) return false;
+    const bool row = std::exchange(m_stepped, false) ? m_row : m_query->statement().Step();
+    if (!row) return false;
     // Held while the row is read, so that its values are protected ones,
     // each read without a lock of its own.
     m_rowMutex = sqlite3_db_mutex(sqlite3_db_handle(m_stmt));

@@ -12,7 +12,9 @@
 
 #include <VarnelDao/CDaoWorkspace.h>
 #include <VarnelDao/JetError.h>
+#include <VarnelDao/TableQuery.h>
 
+#include "Connection.h"
 #include "ConnectionPool.h"
 #include "DaoTestSupport.h"
 
@@ -55,6 +57,28 @@ void AddRow(const std::string& path, std::int32_t id) {
     rs.Update();
     rs.Close();
     db.Close();
+}
+
+// The CPU IDs of "Unit" through one query run on a database opened for it.
+Ids QueryIds(const std::string& path) {
+    CDaoDatabase db;
+    db.OpenForQuery(path.c_str());
+    Ids ids;
+    {
+        const auto shape = [] {
+            dao::QueryShape cpuIds;
+            cpuIds.table = "Unit";
+            cpuIds.layout = {"CPU ID"};
+            cpuIds.read = {0};
+            return cpuIds;
+        };
+        dao::QueryRun run(db, dao::QueryKey{1}, shape, {});
+        for (std::int32_t id = 0; run.Next();) {
+            if (run.Number(0, id)) ids.push_back(id);
+        }
+    }
+    db.Close();
+    return ids;
 }
 
 class ConnectionPool : public ::testing::Test {
@@ -277,6 +301,60 @@ TEST_F(ConnectionPool, AnotherProcessWritingInBetweenIsSeen) {
             }
             dao::pool::Clear();
         }
+    }
+}
+
+// A query open takes a kept connection without checking it first: its first
+// step reads on its own, and the checks run (inside a snapshot, with the
+// query run again there) only when the file changed since they last ran.
+// Under WAL another process's commit leaves the file's stat as it was, so
+// the kept connection is taken and the change is found by the step.
+TEST_F(ConnectionPool, AQueryOpenChecksAKeptConnectionWhenTheFileChanged) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        setenv(dao::kEnvJournalMode, journal, 1);
+        std::filesystem::remove(m_path);
+        daotest::CreateSample(m_path, 2);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(QueryIds(m_path), FirstIds(2));
+        EXPECT_EQ(FreshOpensOf([&] { EXPECT_EQ(QueryIds(m_path), FirstIds(2)); }), 0u);
+        const bool wal = std::string(journal) == "WAL";
+
+        ASSERT_EQ(InChild([&] {
+                      AddRow(m_path, 9);
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(FreshOpensOf([&] { EXPECT_EQ(QueryIds(m_path), (Ids{1, 2, 9})); }), wal ? 0u : 1u);
+        EXPECT_EQ(FreshOpensOf([&] { EXPECT_EQ(QueryIds(m_path), (Ids{1, 2, 9})); }), 0u);
+
+        ASSERT_EQ(InChild([&] { return daotest::RawDb(m_path).Exec("PRAGMA application_id=7") == SQLITE_OK ? 0 : 1; }),
+                  0);
+        EXPECT_EQ(JetCode([&] { QueryIds(m_path); }), dao::jet::kUnrecognizedFormat);
+        EXPECT_EQ(dao::pool::IdleCount(m_path), 0u) << "a connection that failed its checks is not kept";
+        dao::pool::Clear();
+    }
+}
+
+// A connection closed with a statement still in a read is not kept: neither
+// one of its kept statements nor one prepared past them.
+TEST_F(ConnectionPool, AConnectionClosedInTheMiddleOfAReadIsNotKept) {
+    daotest::CreateSample(m_path, 2);
+    constexpr const char* kSql = "SELECT \"CPU ID\" FROM \"Unit\"";
+    enum class Left { kNothing, kKeptStatement, kOtherStatement };
+    for (const Left left : {Left::kNothing, Left::kKeptStatement, Left::kOtherStatement}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        CDaoDatabase db;
+        db.Open(m_path.c_str(), false, true);
+        dao::Statement& kept = db.connection()->Cached(kSql);
+        ASSERT_TRUE(kept.Step());
+        if (left != Left::kKeptStatement) kept.Reset();
+        dao::Statement other(db.connection()->handle(), kSql);
+        if (left == Left::kOtherStatement) {
+            ASSERT_TRUE(other.Step());
+        }
+        db.Close();
+        EXPECT_EQ(dao::pool::IdleCount(m_path), left == Left::kNothing ? 1u : 0u);
+        dao::pool::Clear();
     }
 }
 

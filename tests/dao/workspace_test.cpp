@@ -193,11 +193,11 @@ pid_t GonePid() {
 TEST_F(Workspace, AWriteOpenRemovesTheFilesOfGoneMakers) {
     daotest::CreateSample(m_target, 2);
     const std::string prefix = ".NetworkInformation.mdb-";
-    const std::string gone = std::to_string(GonePid());
-    const std::string alive = std::to_string(::getpid());
-    const std::string goneNew = prefix + "new-" + gone;
-    for (const std::string& name : {prefix + gone + "-abcdef", goneNew + "-0123456789abcdef",
-                                    goneNew + "-0123456789abcdef-journal", prefix + alive + "-abcdef"})
+    const std::string gonePid = std::to_string(GonePid());
+    const std::string gone = prefix + gonePid;
+    const std::string goneNew = prefix + "new-" + gonePid + "-0123456789abcdef";
+    const std::string alive = prefix + std::to_string(::getpid());
+    for (const std::string& name : {gone + "-abcdef", goneNew, goneNew + "-journal", alive + "-abcdef"})
         daotest::WriteFile(m_dir.file(name), "copy");
 
     CDaoDatabase reader;
@@ -209,7 +209,7 @@ TEST_F(Workspace, AWriteOpenRemovesTheFilesOfGoneMakers) {
     writer.Open(m_target.c_str());
     writer.Close();
     EXPECT_EQ(FilesIn(m_dir.path()),
-              (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", prefix + alive + "-abcdef"}));
+              (std::set<std::string>{"source.mdb", "NetworkInformation.mdb", alive + "-abcdef"}));
 }
 
 TEST_F(Workspace, ReplaceWaitsForTheDestinationsWriterThenGivesUp) {

@@ -21,7 +21,9 @@ constexpr std::pair<const char*, const char*> kEnvironment[] = {
     {"VARNEL_DAO_JOURNAL_MODE",
      "DELETE (the default), TRUNCATE, PERSIST or WAL (kept DELETE on a network file "
      "system)."},
-    {"VARNEL_DAO_SYNCHRONOUS", "OFF, NORMAL, FULL (the default) or EXTRA."},
+    {"VARNEL_DAO_SYNCHRONOUS",
+     "OFF, NORMAL, FULL or EXTRA (the default: a write that returned survives a power cut; below EXTRA it may "
+     "not)."},
     {"VARNEL_DAO_POOL", "1 (the default) keeps idle connections for reuse; 0 closes each when done."},
     {"VARNEL_DAO_COPY_FORMAT",
      "sqlite (the default) or jet3: the format of downloaded copies (download --format sets it)."},

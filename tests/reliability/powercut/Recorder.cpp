@@ -175,6 +175,9 @@ mode_t ModeOf(int flags, va_list args) {
 
 }  // namespace
 
+// The interposed functions keep libc's signatures; their parameters are
+// named for reading, not as glibc's headers name them.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 #define POWERCUT_OPEN(name)                                               \
@@ -378,3 +381,4 @@ char* mkdtemp(char* pattern) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

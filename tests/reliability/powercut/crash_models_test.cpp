@@ -1,10 +1,10 @@
 // The crash models on small hand-made traces: what each may lose, and what
 // none of them ever loses.
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+
+#include <algorithm>
 
 #include "CrashModels.h"
 #include "FileModel.h"

@@ -60,6 +60,13 @@ public:
     // file once.
     void OpenSnapshot(const char* lpszName);
 
+    // Open(lpszName, false, true) for one dao::QueryRun and nothing else
+    // until Close. A connection kept from an earlier open is checked at the
+    // query's first step, inside the query's own read, and only when the
+    // file changed since its last check; the query then runs again inside a
+    // snapshot that holds the checks.
+    void OpenForQuery(const char* lpszName);
+
     void Close();
     bool IsOpen() const { return m_connection != nullptr; }
     bool IsReadOnly() const;
@@ -72,7 +79,8 @@ public:
     dao::Connection* connection() const { return m_connection.get(); }
 
 private:
-    void OpenConnection(const char* lpszName, bool bReadOnly, bool bSnapshot);
+    enum class Use { kPlain, kSnapshot, kOneQuery };
+    void OpenConnection(const char* lpszName, bool bReadOnly, Use use);
 
     CDaoWorkspace* m_pWorkspace;
     bool m_pool = true;  // the pool setting of the last open: whether Close keeps the connection

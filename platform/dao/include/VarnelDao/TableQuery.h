@@ -19,6 +19,7 @@ struct sqlite3_stmt;
 
 namespace dao {
 
+class Connection;
 class PreparedQuery;
 
 // What a query reads. The first columns of the table must be `layout`, by
@@ -47,7 +48,9 @@ struct KeyValue {
 };
 
 // One run of a prepared query: its rows, stepped one by one. The run is
-// reset when it ends, so that it never keeps the file locked.
+// reset when it ends, so that it never keeps the file locked. On a database
+// opened for one query (CDaoDatabase::OpenForQuery) its first step is made
+// at construction, where the connection's deferred checks are settled.
 //
 // Errors are raised as CDaoException: the prepare's (3078 unknown table,
 // 3061 unknown key or sort column, 3464 a text key on a number column or a
@@ -88,8 +91,17 @@ private:
     }
     QueryRun(CDaoDatabase& database, const QueryKey& key, ShapeFn shape, const void* context,
              std::span<const KeyValue> values);
+    // Finds or prepares the query and binds the values.
+    void Start(Connection& connection, const QueryKey& key, ShapeFn shape, const void* context,
+               std::span<const KeyValue> values);
+    // The first step on a connection whose checks are deferred: true when
+    // it read the file as last checked (the row kept for Next); false with
+    // the statement reset. A busy file is raised at once.
+    bool FirstStepUnchecked(Connection& connection);
 
     const PreparedQuery* m_query = nullptr;
+    bool m_stepped = false;  // the first step is made; m_row is its outcome
+    bool m_row = false;
     sqlite3_stmt* m_stmt = nullptr;
     sqlite3_mutex* m_rowMutex = nullptr;  // the connection's, held from a row to the next step
 };
