@@ -339,7 +339,7 @@ TEST_F(ConnectionPool, AQueryOpenChecksAKeptConnectionWhenTheFileChanged) {
 // one of its kept statements nor one prepared past them.
 TEST_F(ConnectionPool, AConnectionClosedInTheMiddleOfAReadIsNotKept) {
     daotest::CreateSample(m_path, 2);
-    constexpr const char* kSql = "SELECT \"CPU ID\" FROM \"Unit\"";
+    constexpr const char* kSql = R"(SELECT "CPU ID" FROM "Unit")";
     enum class Left { kNothing, kKeptStatement, kOtherStatement };
     for (const Left left : {Left::kNothing, Left::kKeptStatement, Left::kOtherStatement}) {
         SCOPED_TRACE(static_cast<int>(left));
