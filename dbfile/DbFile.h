@@ -23,7 +23,7 @@ using PresenceTest = std::function<void(std::uint16_t nDBKind, const char* szFol
 // Makes the share database of a kind from the catalogue and selects it.
 Status CreateShareDataBase(Session& session, std::uint16_t nDBKind);
 // One table of the selected database, with its columns in catalogue order,
-// and the default row of a one-record table, in `database`.
+// and the default row of a one-record table, in `pDataBase`.
 Status CreateTable(Session& session, std::uint16_t nTableKind, CDaoDatabase* pDataBase);
 // Whether the share database (szFolder null) or a folder's copy is present.
 Status IsExistShareDataBase(Session& session, std::uint16_t nDBKind, const char* szFolder, std::int32_t* pbExist);
