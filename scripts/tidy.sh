@@ -44,11 +44,22 @@ in_paths() {
     return 1
 }
 
-# Our headers: tracked or new (not ignored, so never a build folder's).
+# Our headers: tracked or new (not ignored, so never a build folder's); in a
+# tree without git, every header outside the build folders.
+our_headers() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp'
+    else
+        local builds
+        builds=$(find . -mindepth 2 -name CMakeCache.txt -printf '%h\n' | sed 's|^\./||; s/[][\.^$*+?(){}|]/\\&/g' |
+            paste -sd '|')
+        find . -type f \( -name '*.h' -o -name '*.hpp' \) -printf '%P\n' | grep -v -E "^(${builds:-$^})/"
+    fi
+}
 headers=()
 while IFS= read -r file; do
     in_paths "$file" "${take[@]}" && ! in_paths "$file" "${leave[@]}" && headers+=("$file")
-done < <(git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' | sort -u)
+done < <(our_headers | sort -u)
 
 # The staged links of the build (a layer's folder, a public header): each
 # header below a link's target is also checked under the link's name.
