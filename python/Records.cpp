@@ -355,12 +355,6 @@ std::uint16_t IdKind(py::handle kind) {
     throw py::type_error("an identifier kind is a name (cpu, unit, drive) or an IdKind constant");
 }
 
-const char* IdFieldName(std::uint16_t idKind) {
-    for (const IdKindEntry& k : kIdKinds)
-        if (k.kind == idKind) return varnel::kFieldShapes[k.field].szName;
-    return "";
-}
-
 const RecordLayout& LayoutOf(std::uint16_t tableKind) {
     const RecordLayout* layout = varnel::FindRecordLayout(tableKind);
     if (layout == nullptr)

@@ -36,8 +36,6 @@ std::uint16_t TableKind(pybind11::handle table);
 // An identifier kind given as its name ("cpu", "CPU ID"), an IdKind constant
 // or its number.
 std::uint16_t IdKind(pybind11::handle kind);
-// The identifier field's name of a kind ("CPU ID").
-const char* IdFieldName(std::uint16_t idKind);
 
 // The layout of a table with a record; ValueError for "Overlap", "ID Master".
 const varnel::RecordLayout& LayoutOf(std::uint16_t tableKind);

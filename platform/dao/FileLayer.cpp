@@ -67,8 +67,8 @@ int CheckName(const char* name, int flags) noexcept {
     if (statted != 0) return SQLITE_OK;
     const char* kind = KindOf(st.st_mode);
     if (kind == nullptr) return SQLITE_OK;
-    const std::string what = database ? "a database file" : (flags & SQLITE_OPEN_WAL) != 0 ? "a WAL" : "a journal";
-    return Refuse(SQLITE_CANTOPEN, jet::kInvalidPath, "'" + std::string(name) + "' is " + kind + ", not " + what + ".");
+    const char* what = database ? "a database file" : (flags & SQLITE_OPEN_WAL) != 0 ? "a WAL" : "a journal";
+    return Refuse(SQLITE_CANTOPEN, jet::kInvalidPath, NotARegularFile(name, kind, what));
 }
 
 // The check of a hot journal or a WAL the delegate has opened.
@@ -223,6 +223,10 @@ std::string NonRegularKind(const std::string& path, bool followLinks) {
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
     const char* kind = KindOf(st.st_mode);
     return kind != nullptr ? kind : std::string();
+}
+
+std::string NotARegularFile(const std::string& name, const std::string& kind, const char* what) {
+    return "'" + name + "' is " + kind + ", not " + what + ".";
 }
 
 }  // namespace dao::files

@@ -51,4 +51,8 @@ std::optional<Refusal> TakeRefusal(int rc) noexcept;
 // `followLinks` false: a symbolic link is "a symbolic link".
 std::string NonRegularKind(const std::string& path, bool followLinks);
 
+// The message that refuses `name` for being `kind` (as NonRegularKind gives
+// it) where `what` ("a journal", "a database file") was to be.
+std::string NotARegularFile(const std::string& name, const std::string& kind, const char* what);
+
 }  // namespace dao::files

@@ -218,8 +218,7 @@ void RequireExistingFile(const std::string& path) {
     // A folder, a FIFO or a device is no database file (and a FIFO would
     // block the open).
     if (!S_ISREG(st.st_mode)) {
-        throw CDaoException(jet::kInvalidPath,
-                            "'" + path + "' is " + NonRegularKind(path, true) + ", not a database file.");
+        throw CDaoException(jet::kInvalidPath, NotARegularFile(path, NonRegularKind(path, true), "a database file"));
     }
 }
 

@@ -42,6 +42,11 @@ const char* Pick(const char* variable, const Choice (&choices)[N], const char* f
     return fallback;
 }
 
+bool PoolFromEnvironment() {
+    const char* value = std::getenv(kEnvPool);
+    return value == nullptr || std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 
 Settings Settings::FromEnvironment() {
@@ -67,11 +72,6 @@ const char* Settings::JournalModeSqlFor(bool networkFileSystem) const noexcept {
     constexpr const char* kWal = kJournalModes[3].sql;
     if (networkFileSystem && std::strcmp(journalModeSql, kWal) == 0) return kJournalModes[0].sql;
     return journalModeSql;
-}
-
-bool Settings::PoolFromEnvironment() {
-    const char* value = std::getenv(kEnvPool);
-    return value == nullptr || std::strcmp(value, "0") != 0;
 }
 
 bool Settings::SameSetup(const Settings& other) const noexcept {

@@ -28,8 +28,6 @@ struct Settings {
     // FULL, EXTRA) and VARNEL_DAO_POOL (0 or 1); a missing or unknown value
     // keeps the default.
     static Settings FromEnvironment();
-    // The pool setting alone, as FromEnvironment reads it.
-    static bool PoolFromEnvironment();
 };
 
 // The format of copies for others: kVersion30 (a Jet 3.0 file) when

@@ -83,8 +83,8 @@ bool CopySideFile(const std::string& from, const std::string& to) {
     }
     // What the next open would refuse, the check refuses too.
     if (const std::string kind = NonRegularKind(from, false); !kind.empty())
-        throw ::CDaoException(jet::kInvalidPath, "'" + from + "' is " + kind + ", not " +
-                                                     (from.ends_with("-wal") ? "a WAL." : "a journal."));
+        throw ::CDaoException(jet::kInvalidPath,
+                              NotARegularFile(from, kind, from.ends_with("-wal") ? "a WAL" : "a journal"));
     if (!entry->IsRegular() || entry->kind().st_size <= 0) return false;
     const int in = entry->Open(O_RDONLY | O_NONBLOCK);
     if (in < 0) ThrowOpenErrno(errno, from);
@@ -146,14 +146,9 @@ std::string Resolved(const std::string& path) {
     return ec ? path : target.string();
 }
 
-std::string Folder(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
 }  // namespace
 
-Snapshot::Snapshot(const std::string& path) : m_original(path) {
+Snapshot::Snapshot(const std::string& path) {
     VfsFile file(path, VfsFile::Mode::Read);
     m_folder = PrivateFolder();
     m_copy = m_folder + "/" + std::filesystem::path(path).filename().string();
@@ -189,13 +184,6 @@ Snapshot::Snapshot(const std::string& path) : m_original(path) {
 Snapshot::~Snapshot() {
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
-}
-
-std::string Snapshot::AsOriginal(std::string text) const {
-    const std::string folder = Folder(m_original);
-    for (std::size_t at = text.find(m_folder); at != std::string::npos; at = text.find(m_folder, at + folder.size()))
-        text.replace(at, m_folder.size(), folder);
-    return text;
 }
 
 std::vector<std::string> SetJournalAside(const std::string& path) {

@@ -32,11 +32,8 @@ public:
     bool InterruptedWrite() const noexcept { return m_interrupted; }
     // The journal or WAL taken along with the file; empty when none.
     const std::string& SideFile() const noexcept { return m_side; }
-    // `text` with each mention of the copy's folder made one of the file's.
-    std::string AsOriginal(std::string text) const;
 
 private:
-    std::string m_original;
     std::string m_folder;  // the private folder
     std::string m_copy;
     std::string m_side;

@@ -37,18 +37,6 @@ std::uint32_t CallTotal(Api& db, Total total) {
 
 }  // namespace
 
-std::vector<_STDBUNITINFO> Units(std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
-    std::vector<_STDBUNITINFO> units(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        _STDBUNITINFO& unit = units[static_cast<std::size_t>(i)];
-        unit.lUnitID = firstUnit + i;
-        unit.lCpuID = cpu;
-        unit.lNetworkNumber = i % 7;
-        unit.lStationNumber = i % 64;
-    }
-    return units;
-}
-
 const std::vector<Service>& EveryService() {
     using F = std::string;  // the copy folder
     static const std::vector<Service> services = {

@@ -31,8 +31,19 @@ private:
     std::unique_ptr<unsigned char[]> m_data;
 };
 
-// `count` units of CPU `cpu` with unit identifiers from `firstUnit` on.
-std::vector<_STDBUNITINFO> Units(std::int32_t cpu, std::int32_t count, std::int32_t firstUnit);
+// `count` units of CPU `cpu` with unit identifiers from `firstUnit` on
+// (inline: a host program that links none of the rest uses it too).
+inline std::vector<_STDBUNITINFO> Units(std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
+    std::vector<_STDBUNITINFO> units(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        _STDBUNITINFO& unit = units[static_cast<std::size_t>(i)];
+        unit.lUnitID = firstUnit + i;
+        unit.lCpuID = cpu;
+        unit.lNetworkNumber = i % 7;
+        unit.lStationNumber = i % 64;
+    }
+    return units;
+}
 
 // What a transfer puts a whole new file in place of.
 enum class Replaces { Nothing, Share, Copy };

@@ -21,6 +21,7 @@
 #include "AccessCause.h"
 #include "Commands.h"
 #include "Engine.h"
+#include "FileLayer.h"
 #include "FileOps.h"
 #include "JsonKeys.h"
 #include "Messages.h"
@@ -225,16 +226,7 @@ std::string FolderOf(const std::string& dirOrFile) {
 }
 
 std::string NonRegularKind(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status) || fs::is_regular_file(status)) return {};
-    if (fs::is_directory(status)) return "a folder";
-    if (fs::is_fifo(status)) return "a FIFO";
-    if (fs::is_socket(status)) return "a socket";
-    if (fs::is_character_file(status)) return "a character device";
-    if (fs::is_block_file(status)) return "a block device";
-    return "no regular file";
+    return dao::files::NonRegularKind(path, true);
 }
 
 std::string ExistingDatabase(const std::string& dir) {

@@ -21,19 +21,11 @@
 #include <VarnelNetDB/GCVarnelShareDBHandler.h>
 #include <VarnelNetDB/ShareDBKinds.h>
 
+#include "reliability/Services.h"
+
 namespace {
 
-std::vector<_STDBUNITINFO> Units(std::int32_t cpu, std::int32_t count, std::int32_t firstUnit) {
-    std::vector<_STDBUNITINFO> units(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        _STDBUNITINFO& unit = units[static_cast<std::size_t>(i)];
-        unit.lUnitID = firstUnit + i;
-        unit.lCpuID = cpu;
-        unit.lNetworkNumber = i % 7;
-        unit.lStationNumber = i % 64;
-    }
-    return units;
-}
+using reliability::Units;
 
 int Fill(GCVarnelShareDBHandler_Abstruct& db, std::int32_t count) {
     auto units = Units(3, count, 5000);
